@@ -1,0 +1,31 @@
+#include "app/built_in_settings.hpp"
+
+#include <stdexcept>
+
+namespace halvardine::app {
+
+BuiltInSettings makeBuiltInSettings(std::string_view frontendLocation) {
+    auto frontend = Url::parse(frontendLocation);
+    if (!frontend) {
+        throw std::invalid_argument("the frontend location is not an absolute URL: " +
+                                    std::string(frontendLocation));
+    }
+    auto version = SemanticVersion::parse(kVersionText);
+    if (!version) {
+        throw std::invalid_argument("the version is not a semantic version: " +
+                                    std::string(kVersionText));
+    }
+    return BuiltInSettings{.version = std::move(*version), .frontendLocation = std::move(*frontend)};
+}
+
+std::optional<Url> resolvePageAddress(std::string_view url, const Url& frontendLocation) {
+    if (auto absolute = Url::parse(url)) {
+        return absolute;
+    }
+    if (url == "index.html") {
+        return frontendLocation;
+    }
+    return frontendLocation.resolve(url);
+}
+
+}  // namespace halvardine::app

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "app/built_in_settings.hpp"
+#include "app/package_identity.hpp"
+#include "app/window_icon.hpp"
+#include "policy/command_authority.hpp"
+
+namespace halvardine::app {
+
+// Everything compiled in, built as one value on the settings thread at start-up
+// and handed whole to the application: settings, identity, icon and policy. No
+// page asset is compiled in, so there is no asset table to carry.
+struct ShellContext {
+    BuiltInSettings settings;
+    PackageIdentity identity;
+    WindowIcon icon;
+    policy::CommandAuthority authority;
+};
+
+std::unique_ptr<ShellContext> buildShellContext(std::string_view frontendLocation);
+
+}  // namespace halvardine::app

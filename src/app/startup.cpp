@@ -1,0 +1,82 @@
+#include "app/startup.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace halvardine::app {
+namespace {
+
+constexpr std::size_t kSettingsThreadStack = 8 * 1024 * 1024;
+constexpr const char* kSettingsThreadName = "generated shell context creation";
+constexpr std::size_t kLinuxThreadNameBytes = 15;
+
+struct SettingsJob {
+    std::function<std::unique_ptr<ShellContext>()> build;
+    std::unique_ptr<ShellContext> result;
+};
+
+void* runSettingsJob(void* argument) {
+    auto* job = static_cast<SettingsJob*>(argument);
+    const std::string name = std::string(kSettingsThreadName).substr(0, kLinuxThreadNameBytes);
+    pthread_setname_np(pthread_self(), name.c_str());
+    try {
+        job->result = job->build();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "thread '%s' panicked: %s\n", kSettingsThreadName, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "thread '%s' panicked\n", kSettingsThreadName);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void fatal(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    std::exit(kFatalExitStatus);
+}
+
+void prepareProcess() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            // open() takes the lowest free descriptor, which is this one.
+            if (open("/dev/null", O_RDWR) != descriptor) {
+                std::abort();
+            }
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    pthread_setname_np(pthread_self(), "main");
+}
+
+std::unique_ptr<ShellContext> buildOnSettingsThread(
+    std::function<std::unique_ptr<ShellContext>()> build) {
+    SettingsJob job{.build = std::move(build), .result = nullptr};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kSettingsThreadStack);
+    pthread_t thread;
+    const int created = pthread_create(&thread, &attributes, runSettingsJob, &job);
+    pthread_attr_destroy(&attributes);
+    if (created != 0) {
+        fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+    }
+    if (const int joined = pthread_join(thread, nullptr); joined != 0) {
+        fatal(std::string("failed to join thread: ") + std::strerror(joined));
+    }
+    if (!job.result) {
+        fatal("the generated Shell `Context` panicked during creation");
+    }
+    return std::move(job.result);
+}
+
+}  // namespace halvardine::app

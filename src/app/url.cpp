@@ -1,0 +1,152 @@
+#include "app/url.hpp"
+
+#include <uriparser/Uri.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <memory>
+#include <vector>
+
+namespace halvardine::app {
+namespace {
+
+std::string toLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string rangeText(const UriTextRangeA& range) {
+    if (range.first == nullptr || range.afterLast == nullptr) {
+        return {};
+    }
+    return std::string(range.first, range.afterLast);
+}
+
+// Owns a parsed UriUriA, and the text its ranges point into, and frees it on every path.
+struct ParsedUri {
+    std::string text;
+    UriUriA uri{};
+    bool valid = false;
+    ~ParsedUri() {
+        if (valid) {
+            uriFreeUriMembersA(&uri);
+        }
+    }
+};
+
+bool parseInto(ParsedUri& parsed, std::string text) {
+    parsed.text = std::move(text);
+    const char* error = nullptr;
+    const char* first = parsed.text.data();
+    if (uriParseSingleUriExA(&parsed.uri, first, first + parsed.text.size(), &error) !=
+        URI_SUCCESS) {
+        return false;
+    }
+    parsed.valid = true;
+    return true;
+}
+
+std::optional<std::string> toText(const UriUriA& uri) {
+    int length = 0;
+    if (uriToStringCharsRequiredA(&uri, &length) != URI_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    if (uriToStringA(buffer.data(), &uri, length + 1, nullptr) != URI_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::string(buffer.data());
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> defaultPort(std::string_view scheme) {
+    if (scheme == "http" || scheme == "ws") {
+        return 80;
+    }
+    if (scheme == "https" || scheme == "wss") {
+        return 443;
+    }
+    if (scheme == "ftp") {
+        return 21;
+    }
+    return std::nullopt;
+}
+
+std::optional<Url> Url::parse(std::string_view text) {
+    ParsedUri parsed;
+    if (!parseInto(parsed, std::string(text)) || parsed.uri.scheme.first == nullptr) {
+        return std::nullopt;
+    }
+    // Lower-cases scheme and host and removes dot segments, as browsers do.
+    if (uriNormalizeSyntaxA(&parsed.uri) != URI_SUCCESS) {
+        return std::nullopt;
+    }
+    Url url;
+    url.scheme_ = toLower(rangeText(parsed.uri.scheme));
+    url.hasHost_ = parsed.uri.hostText.first != nullptr;
+    url.host_ = toLower(rangeText(parsed.uri.hostText));
+    if (parsed.uri.hostData.ip6 != nullptr) {
+        url.host_ = "[" + url.host_ + "]";
+    }
+    const std::string portText = rangeText(parsed.uri.portText);
+    if (!portText.empty()) {
+        unsigned value = 0;
+        const auto [end, error] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), value);
+        if (error != std::errc{} || end != portText.data() + portText.size() || value > 65535) {
+            return std::nullopt;
+        }
+        if (defaultPort(url.scheme_) != value) {
+            url.port_ = static_cast<std::uint16_t>(value);
+        }
+    }
+    for (const UriPathSegmentA* segment = parsed.uri.pathHead; segment != nullptr;
+         segment = segment->next) {
+        if (segment != parsed.uri.pathHead || url.hasHost_ || parsed.uri.absolutePath) {
+            url.path_ += '/';
+        }
+        url.path_ += rangeText(segment->text);
+    }
+    url.hierarchical_ = url.hasHost_ || parsed.uri.absolutePath;
+    const auto href = toText(parsed.uri);
+    if (!href) {
+        return std::nullopt;
+    }
+    url.href_ = *href;
+    return url;
+}
+
+std::optional<Url> Url::resolve(std::string_view reference) const {
+    if (!hierarchical_) {
+        return std::nullopt;
+    }
+    ParsedUri base;
+    ParsedUri relative;
+    if (!parseInto(base, href_) || !parseInto(relative, std::string(reference))) {
+        return std::nullopt;
+    }
+    ParsedUri resolved;
+    if (uriAddBaseUriA(&resolved.uri, &relative.uri, &base.uri) != URI_SUCCESS) {
+        return std::nullopt;
+    }
+    resolved.valid = true;
+    const auto text = toText(resolved.uri);
+    return text ? parse(*text) : std::nullopt;
+}
+
+std::string Url::origin() const {
+    std::string text = scheme_ + "://" + host_;
+    if (port_) {
+        text += ':' + std::to_string(*port_);
+    }
+    return text;
+}
+
+bool Url::sameOrigin(const Url& other) const {
+    return scheme_ == other.scheme_ && host_ == other.host_ && port_ == other.port_;
+}
+
+}  // namespace halvardine::app

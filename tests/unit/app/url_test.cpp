@@ -1,0 +1,62 @@
+#include "app/url.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/built_in_settings.hpp"
+
+namespace halvardine::app {
+namespace {
+
+TEST(Url, NormalisesSchemeHostAndDefaultPort) {
+    const auto url = Url::parse("HTTPS://App.Example.COM:443/desktop?x=1#y");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "https");
+    EXPECT_EQ(url->host(), "app.example.com");
+    EXPECT_FALSE(url->port());
+    EXPECT_EQ(url->path(), "/desktop");
+    EXPECT_EQ(url->origin(), "https://app.example.com");
+    EXPECT_TRUE(url->hasHierarchicalPath());
+}
+
+TEST(Url, KeepsPortsThatAreNotTheDefault) {
+    const auto url = Url::parse("http://127.0.0.1:8080/desktop");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->port(), 8080);
+    EXPECT_EQ(url->origin(), "http://127.0.0.1:8080");
+}
+
+TEST(Url, RejectsRelativeAndMalformedText) {
+    for (const char* text : {"", "index.html", "/desktop", "http://exa mple.com/", "http://h:99999/"}) {
+        EXPECT_FALSE(Url::parse(text)) << text;
+    }
+}
+
+TEST(Url, OpaquePathsAreNotHierarchical) {
+    for (const char* text : {"about:blank", "data:text/html,hi", "mailto:a@b.c"}) {
+        const auto url = Url::parse(text);
+        ASSERT_TRUE(url) << text;
+        EXPECT_FALSE(url->hasHierarchicalPath()) << text;
+        EXPECT_FALSE(url->resolve("x")) << text;
+    }
+}
+
+TEST(PageAddress, ResolvesAgainstTheFrontendLocation) {
+    const auto frontend = *Url::parse("https://app.example.com/desktop");
+    struct Case {
+        const char* url;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case{"index.html", "https://app.example.com/desktop"},
+             Case{"settings.html", "https://app.example.com/settings.html"},
+             Case{"sub/page?q=1", "https://app.example.com/sub/page?q=1"},
+             Case{"https://other.example.org/x", "https://other.example.org/x"},
+         }) {
+        const auto resolved = resolvePageAddress(c.url, frontend);
+        ASSERT_TRUE(resolved) << c.url;
+        EXPECT_EQ(resolved->href(), c.expected) << c.url;
+    }
+}
+
+}  // namespace
+}  // namespace halvardine::app

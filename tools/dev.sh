@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian machine and then runs the app or the tests.
+#   tools/dev.sh run        install packages, build, start the app
+#   tools/dev.sh test       install packages, build, run the whole test suite
+#   tools/dev.sh sanitize   the same tests under AddressSanitizer and UBSan
+#   tools/dev.sh bench      install packages, build in release, run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+install_packages() {
+    mapfile -t packages < <(grep -v '^#' tools/debian-packages.txt | grep -v '^$')
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    cmake --preset "$1"
+    cmake --build --preset "$1"
+}
+
+case "${1:-}" in
+run)
+    install_packages
+    build debug
+    exec ./build/debug/src/halvardine-desktop
+    ;;
+test)
+    install_packages
+    build debug
+    ctest --preset debug
+    ;;
+sanitize)
+    install_packages
+    build sanitize
+    ctest --preset sanitize
+    ;;
+bench)
+    install_packages
+    build release
+    ./build/release/bench/halvardine_bench
+    bench/app_round_trips.sh build/release
+    ;;
+*)
+    echo "usage: tools/dev.sh run|test|sanitize|bench" >&2
+    exit 2
+    ;;
+esac
