@@ -3,7 +3,7 @@
 # PascalCase, e.g. core.js -> kCoreJs) and writes one header that declares them all.
 function(halvardine_embed target)
     cmake_parse_arguments(EMBED "" "NAMESPACE;HEADER" "FILES" ${ARGN})
-    set(outDir "${CMAKE_CURRENT_BINARY_DIR}/embedded")
+    set(outDir "${CMAKE_CURRENT_BINARY_DIR}/embedded/${target}")
     set(declarations "")
     set(sources "")
     foreach(file IN LISTS EMBED_FILES)

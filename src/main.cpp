@@ -4,18 +4,37 @@
 // the page-call bridge script rendered with it, the compiled-in context built on
 // its own thread, then the application on the main thread until it ends.
 
+#include <exception>
+#include <string>
+
 #include "app/invoke_key.hpp"
 #include "app/shell_context.hpp"
 #include "app/startup.hpp"
 #include "bridge/scripts/page_scripts.hpp"
+#include "desktop/shell.hpp"
 #include "frontend_location.hpp"
+#include "platform/gtk/gtk_backend.hpp"
 
 int main() {
     using namespace halvardine;
     app::prepareProcess();
+
+    platform::gtk::GtkBackend backend("com.brackenfold.halvardine");
     std::string invokeKey = app::drawInvokeKey();
-    std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, "linux");
+    std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
     auto context =
         app::buildOnSettingsThread([] { return app::buildShellContext(kFrontendLocation); });
-    return 0;
+
+    try {
+        desktop::Shell shell(
+            desktop::ShellStartup{
+                .context = std::move(context),
+                .invokeKey = std::move(invokeKey),
+                .bridgeScript = std::move(bridgeScript),
+            },
+            backend);
+        return shell.run();
+    } catch (const std::exception& error) {
+        app::fatal(std::string("error while running Halvardine Desktop: ") + error.what());
+    }
 }

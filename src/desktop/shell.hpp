@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/shell_context.hpp"
+#include "desktop/menu.hpp"
+#include "desktop/window_registry.hpp"
+#include "platform/backend.hpp"
+
+namespace halvardine::desktop {
+
+// What start-up hands to the shell: the compiled-in context, this launch's
+// invoke key and the page-call bridge script rendered with it.
+struct ShellStartup {
+    std::unique_ptr<app::ShellContext> context;
+    std::string invokeKey;
+    std::string bridgeScript;
+};
+
+// The portable application: it owns the shell state for the whole run, turns
+// the backend's notifications into the application's lifecycle and decides
+// everything the backend then carries out.
+class Shell final : public platform::EventSink {
+public:
+    Shell(ShellStartup startup, platform::Backend& backend);
+
+    // Builds the default menu, runs the loop and returns the exit code.
+    int run();
+
+    enum class State { Launching, Running, Exiting, Ended };
+    State state() const { return state_; }
+    const WindowRegistry& windows() const { return windows_; }
+
+    // platform::EventSink
+    void ready() override;
+    void reopen(bool anyWindowVisible) override;
+    void opened(std::vector<std::string> urls) override;
+    void exiting() override;
+    void closeRequested(std::string_view windowLabel) override;
+    void destroyed(std::string_view windowLabel) override;
+    void windowFact(std::string_view windowLabel, const platform::WindowFact& fact) override;
+    void schemeRequest(std::string_view webViewLabel, platform::SchemeRequest request,
+                       std::function<void(platform::SchemeResponse)> answer) override;
+    platform::SchemeResponse assetRequest(std::string_view webViewLabel,
+                                          std::string_view uri) override;
+    void scriptMessage(std::string_view webViewLabel, std::string text,
+                       std::string frameUrl) override;
+    void pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event,
+                  std::string url) override;
+    void sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) override;
+    bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) override;
+
+private:
+    void createWindow(const app::WindowSettings& settings);
+    // Whether a page listens for this window's close request. No page can
+    // register a listener under the compiled-in policy, so this is always false.
+    bool pageListensForClose(std::string_view windowLabel) const;
+
+    ShellStartup startup_;
+    platform::Backend& backend_;
+    WindowRegistry windows_;
+    ResourceTable applicationResources_;
+    State state_ = State::Launching;
+};
+
+}  // namespace halvardine::desktop

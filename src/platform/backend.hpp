@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/built_in_settings.hpp"
+#include "app/window_icon.hpp"
+#include "desktop/menu.hpp"
+#include "platform/events.hpp"
+
+// The boundary between the portable shell and a windowing backend. The shell
+// drives the backend through Backend; the backend reports what happened through
+// EventSink, as plain values, always on the main thread.
+namespace halvardine::platform {
+
+// What the backend needs to build one window and the web view that fills it.
+struct WindowSetup {
+    const app::WindowSettings& settings;
+    std::string pageUrl;                   // resolved page address, loaded last
+    std::vector<std::string> userScripts;  // document start, main frame only, in order
+    std::string pageOrigin;                // origin of pageUrl, for the asset scheme's answers
+    app::WindowIcon icon;
+};
+
+// Raised by the backend; implemented by the shell.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+
+    // The loop runs: build the windows. Called once.
+    virtual void ready() = 0;
+    // A second launch or the desktop asked the running app to come forward.
+    virtual void reopen(bool anyWindowVisible) = 0;
+    // Files or URLs were handed to the application.
+    virtual void opened(std::vector<std::string> urls) = 0;
+    // The loop is ending (last window gone, or Quit). Called once.
+    virtual void exiting() = 0;
+
+    // The close button, Close Window or its shortcut. The backend never closes the
+    // window itself: the shell decides and calls Backend::destroyWindow.
+    virtual void closeRequested(std::string_view windowLabel) = 0;
+    // The native window is going away for good.
+    virtual void destroyed(std::string_view windowLabel) = 0;
+    // Size, position, scale, key status, appearance and file-drag facts.
+    virtual void windowFact(std::string_view windowLabel, const WindowFact& fact) = 0;
+
+    // A request on the "ipc" scheme; answer it exactly once through `answer`.
+    virtual void schemeRequest(std::string_view webViewLabel, SchemeRequest request,
+                               std::function<void(SchemeResponse)> answer) = 0;
+    // A request on the shell's page-asset scheme.
+    virtual SchemeResponse assetRequest(std::string_view webViewLabel, std::string_view uri) = 0;
+    // A string posted to the "ipc" message handler by the top frame whose URL is frameUrl.
+    virtual void scriptMessage(std::string_view webViewLabel, std::string text,
+                               std::string frameUrl) = 0;
+    // The page-load hook: a navigation committed ("started") or finished.
+    virtual void pageLoad(std::string_view webViewLabel, PageLoadEvent event, std::string url) = 0;
+    // A press or release of the mouse's back or forward button over the page.
+    virtual void sideButton(std::string_view webViewLabel, const SideButtonEvent& event) = 0;
+    // Whether the page at pageUrl may use the camera or microphone.
+    virtual bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) = 0;
+};
+
+// Implemented by a backend; called by the shell on the main thread, except post().
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The operating-system name the page scripts see.
+    virtual std::string_view osName() const = 0;
+    // Installs the application menu, runs the loop and returns its exit code.
+    virtual int run(EventSink& sink, const desktop::Menu& menu) = 0;
+    // Posts work to the main thread from any thread and wakes the loop.
+    virtual void post(std::function<void()> work) = 0;
+    // Tells the loop to stop with this exit code.
+    virtual void stop(int exitCode) = 0;
+
+    // Builds, shows and loads one window; throws std::runtime_error on failure.
+    virtual void createWindow(const WindowSetup& setup) = 0;
+    // Closes and destroys a window; destroyed() follows.
+    virtual void destroyWindow(std::string_view windowLabel) = 0;
+    virtual bool anyWindowVisible() const = 0;
+    // Runs script in a web view's main frame, in order, without waiting for a result.
+    virtual void evaluateScript(std::string_view webViewLabel, std::string script) = 0;
+};
+
+}  // namespace halvardine::platform

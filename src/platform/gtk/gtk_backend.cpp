@@ -1,0 +1,139 @@
+#include "platform/gtk/gtk_backend.hpp"
+
+#include <stdexcept>
+
+#include "platform/gtk/gtk_menu_bar.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+namespace halvardine::platform::gtk {
+
+GtkBackend::GtkBackend(std::string applicationId) : applicationId_(std::move(applicationId)) {}
+
+GtkBackend::~GtkBackend() {
+    if (menuModel_ != nullptr) {
+        g_object_unref(menuModel_);
+    }
+    if (application_ != nullptr) {
+        g_object_unref(application_);
+    }
+}
+
+int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        throw std::runtime_error("failed to initialize GTK: cannot open display");
+    }
+    sink_ = &sink;
+    menu_ = &menu;
+    application_ = gtk_application_new(applicationId_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect_swapped(application_, "startup",
+                             G_CALLBACK(+[](GtkBackend* backend) { backend->installMenu(); }),
+                             this);
+    g_signal_connect_swapped(application_, "activate",
+                             G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }),
+                             this);
+    const int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
+    // Quit ends the loop with the window still open: from here on its toolkit
+    // signals must no longer reach the shell, which is about to go away.
+    for (auto& [label, window] : windows_) {
+        window->detach();
+    }
+    sink.exiting();
+    sink_ = nullptr;
+    return status != 0 ? status : exitCode_;
+}
+
+void GtkBackend::installMenu() {
+    menuModel_ = installMenuBar(*this, *menu_);
+}
+
+void GtkBackend::onActivate() {
+    // The first activation is the launch; every later one comes from a second
+    // launch that GApplication forwarded here, the nearest thing Linux has to
+    // asking a running application to reopen.
+    if (!activated_) {
+        activated_ = true;
+        sink_->ready();
+        return;
+    }
+    const bool visible = anyWindowVisible();
+    sink_->reopen(visible);
+    if (visible) {
+        if (GtkWindowHandle* window = activeWindow()) {
+            gtk_window_present(GTK_WINDOW(window->window));
+        }
+    }
+}
+
+void GtkBackend::post(std::function<void()> work) {
+    auto* boxed = new std::function<void()>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkBackend::stop(int exitCode) {
+    exitCode_ = exitCode;
+    if (application_ != nullptr) {
+        g_application_quit(G_APPLICATION(application_));
+    }
+}
+
+void GtkBackend::createWindow(const WindowSetup& setup) {
+    auto window = std::make_unique<GtkWindowHandle>(*this, setup, G_MENU_MODEL(menuModel_));
+    std::string label = setup.settings.label;
+    windows_.insert_or_assign(std::move(label), std::move(window));
+}
+
+void GtkBackend::destroyWindow(std::string_view windowLabel) {
+    if (GtkWindowHandle* window = findWindow(windowLabel)) {
+        gtk_widget_destroy(window->window);
+    }
+}
+
+bool GtkBackend::anyWindowVisible() const {
+    for (const auto& [label, window] : windows_) {
+        GdkWindow* native = gtk_widget_get_window(window->window);
+        if (gtk_widget_get_visible(window->window) && native != nullptr &&
+            !(gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void GtkBackend::evaluateScript(std::string_view webViewLabel, std::string script) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        window->evaluateScript(script);
+    }
+}
+
+GtkWindowHandle* GtkBackend::activeWindow() {
+    GtkWindow* active = gtk_application_get_active_window(application_);
+    for (auto& [label, window] : windows_) {
+        if (GTK_WINDOW(window->window) == active) {
+            return window.get();
+        }
+    }
+    return windows_.empty() ? nullptr : windows_.begin()->second.get();
+}
+
+GtkWindowHandle* GtkBackend::findWindow(std::string_view label) {
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+void GtkBackend::forgetWindow(std::string_view label) {
+    if (const auto found = windows_.find(label); found != windows_.end()) {
+        windows_.erase(found);
+    }
+}
+
+void GtkBackend::showAbout() {
+    showAboutDialog(*this, *menu_);
+}
+
+}  // namespace halvardine::platform::gtk

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.hpp"
+
+namespace halvardine::platform::gtk {
+
+struct GtkWindowHandle;
+
+// The GTK 3 + WebKitGTK backend: one GtkApplication, a GtkWindow per window with
+// the menu bar packed above a WebKitWebView. It translates toolkit signals into
+// EventSink calls and carries out the shell's decisions; it decides nothing.
+class GtkBackend final : public Backend {
+public:
+    explicit GtkBackend(std::string applicationId);
+    ~GtkBackend() override;
+
+    std::string_view osName() const override { return "linux"; }
+    int run(EventSink& sink, const desktop::Menu& menu) override;
+    void post(std::function<void()> work) override;
+    void stop(int exitCode) override;
+    void createWindow(const WindowSetup& setup) override;
+    void destroyWindow(std::string_view windowLabel) override;
+    bool anyWindowVisible() const override;
+    void evaluateScript(std::string_view webViewLabel, std::string script) override;
+
+    // Reached from the toolkit's C callbacks.
+    EventSink& sink() { return *sink_; }
+    GtkApplication* application() { return application_; }
+    GtkWindowHandle* activeWindow();
+    GtkWindowHandle* findWindow(std::string_view label);
+    void forgetWindow(std::string_view label);
+    void onActivate();
+    void showAbout();
+
+private:
+    void installMenu();
+
+    std::string applicationId_;
+    GtkApplication* application_ = nullptr;
+    EventSink* sink_ = nullptr;
+    const desktop::Menu* menu_ = nullptr;
+    GMenu* menuModel_ = nullptr;
+    std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;
+    bool activated_ = false;
+    int exitCode_ = 0;
+};
+
+}  // namespace halvardine::platform::gtk

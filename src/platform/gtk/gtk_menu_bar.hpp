@@ -1,0 +1,21 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "desktop/menu.hpp"
+
+namespace halvardine::platform::gtk {
+
+class GtkBackend;
+
+// Turns the menu into a GMenu model with app.* actions and their shortcuts, the
+// Linux way: Ctrl for Command, F11 for full screen, "_" mnemonics. Items with no
+// Linux counterpart (Services, Hide, Hide Others) are left out. Returns the model
+// (owned by the caller) that each window packs as its menu bar.
+GMenu* installMenuBar(GtkBackend& backend, const desktop::Menu& menu);
+
+// The About dialog of the About item: the product name and version, the default
+// window icon, and an author and copyright line only when the record has them.
+void showAboutDialog(GtkBackend& backend, const desktop::Menu& menu);
+
+}  // namespace halvardine::platform::gtk

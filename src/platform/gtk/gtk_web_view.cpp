@@ -1,0 +1,335 @@
+#include "platform/gtk/gtk_web_view.hpp"
+
+#include <libsoup/soup.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "gtk_scripts.hpp"
+#include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+namespace halvardine::platform::gtk {
+namespace {
+
+// The script world in which the native message handler is registered. Only the
+// shell's relay script runs there, and only in the top frame.
+constexpr const char* kShellWorld = "halvardine-shell";
+constexpr const char* kWindowKey = "halvardine-window";
+
+GtkWindowHandle* windowOf(WebKitWebView* webView) {
+    if (webView == nullptr) {
+        return nullptr;
+    }
+    return static_cast<GtkWindowHandle*>(g_object_get_data(G_OBJECT(webView), kWindowKey));
+}
+
+void addUserScript(WebKitUserContentManager* manager, std::string_view source,
+                   const char* world = nullptr) {
+    const std::string text(source);
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+// --- The "ipc" and page-asset schemes -------------------------------------------------------
+
+bridge::Bytes readBody(WebKitURISchemeRequest* request) {
+    bridge::Bytes body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) {
+        return body;
+    }
+    std::uint8_t chunk[16384];
+    while (true) {
+        const gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+        if (read <= 0) {
+            break;
+        }
+        body.insert(body.end(), chunk, chunk + read);
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+bridge::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
+    bridge::HeaderMap headers;
+    if (SoupMessageHeaders* soupHeaders = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            soupHeaders,
+            +[](const char* name, const char* value, gpointer data) {
+                static_cast<bridge::HeaderMap*>(data)->set(name, value);
+            },
+            &headers);
+    }
+    return headers;
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* reply =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+    // The headers object passes to the response, which frees it.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+        // WebKitGTK shows the page no Content-Type for a scheme response unless it
+        // is also set on the response itself, so it is set twice.
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+        }
+    }
+    webkit_uri_scheme_response_set_http_headers(reply, headers);
+    webkit_uri_scheme_request_finish_with_response(request, reply);
+    g_object_unref(reply);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// Keeps a scheme request alive until it is answered, on the main thread, once.
+struct PendingRequest {
+    explicit PendingRequest(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    ~PendingRequest() { g_object_unref(request); }
+    WebKitURISchemeRequest* request;
+};
+
+void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto& backend = *static_cast<GtkBackend*>(data);
+    GtkWindowHandle* window = windowOf(webkit_uri_scheme_request_get_web_view(request));
+    SchemeRequest value{
+        .method = webkit_uri_scheme_request_get_http_method(request) != nullptr
+                      ? webkit_uri_scheme_request_get_http_method(request)
+                      : "GET",
+        .path = webkit_uri_scheme_request_get_path(request) != nullptr
+                    ? webkit_uri_scheme_request_get_path(request)
+                    : "",
+        .headers = readHeaders(request),
+        .body = readBody(request),
+    };
+    auto pending = std::make_shared<PendingRequest>(request);
+    backend.sink().schemeRequest(
+        window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
+        [&backend, pending](SchemeResponse response) {
+            backend.post([pending, response = std::move(response)]() mutable {
+                finish(pending->request, std::move(response));
+            });
+        });
+}
+
+void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto& backend = *static_cast<GtkBackend*>(data);
+    GtkWindowHandle* window = windowOf(webkit_uri_scheme_request_get_web_view(request));
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    finish(request, backend.sink().assetRequest(window != nullptr ? window->label : "",
+                                                 uri != nullptr ? uri : ""));
+}
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    // There is no download handler: nothing is ever saved.
+    webkit_download_cancel(download);
+}
+
+WebKitWebContext* sharedContext(GtkBackend& backend) {
+    static WebKitWebContext* context = nullptr;
+    if (context == nullptr) {
+        context = webkit_web_context_get_default();
+        // Any site can end up in the window, so web content runs sandboxed.
+        webkit_web_context_set_sandbox_enabled(context, TRUE);
+        webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, &backend, nullptr);
+        webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, &backend, nullptr);
+        g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+    }
+    return context;
+}
+
+// --- The message handler --------------------------------------------------------------------
+
+std::optional<std::string> stringAt(JSCValue* array, guint index) {
+    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+    std::optional<std::string> text;
+    if (jsc_value_is_string(item)) {
+        char* value = jsc_value_to_string(item);
+        if (value != nullptr && g_utf8_validate(value, -1, nullptr)) {
+            text = value;
+        }
+        g_free(value);
+    }
+    g_object_unref(item);
+    return text;
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                     GtkWindowHandle* window) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    // The relay posts [frame URL, text]; anything else did not come from it.
+    if (!jsc_value_is_array(value)) {
+        return;
+    }
+    auto frameUrl = stringAt(value, 0);
+    auto text = stringAt(value, 1);
+    if (frameUrl && text) {
+        window->backend.sink().scriptMessage(window->label, std::move(*text), std::move(*frameUrl));
+    }
+}
+
+// --- What the page may do -------------------------------------------------------------------
+
+void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandle* window) {
+    const char* uri = webkit_web_view_get_uri(webView);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        window->backend.sink().pageLoad(window->label, PageLoadEvent::Started, uri ? uri : "");
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        window->backend.sink().pageLoad(window->label, PageLoadEvent::Finished, uri ? uri : "");
+    }
+}
+
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, GtkWindowHandle*) {
+    // Handled without showing anything: alert returns at once, confirm answers
+    // false (cancelled) and prompt null.
+    return TRUE;
+}
+
+bool isAttachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (headers == nullptr) {
+        return false;
+    }
+    const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition");
+    return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        GtkWindowHandle*) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            // No new-window rule: nothing opens and the page stays as it is.
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+            // What the web view cannot show would become a download; there is no
+            // download handler, so it is refused and the page stays as it is.
+            if (!webkit_response_policy_decision_is_mime_type_supported(responseDecision) ||
+                isAttachment(response)) {
+                webkit_policy_decision_ignore(decision);
+            } else {
+                webkit_policy_decision_use(decision);
+            }
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+gboolean onPermissionRequest(WebKitWebView* webView, WebKitPermissionRequest* request,
+                             GtkWindowHandle* window) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        return FALSE;  // the engine's default: denied
+    }
+    // The request names no origin: it comes from the page the view shows.
+    const char* uri = webkit_web_view_get_uri(webView);
+    if (uri != nullptr && window->backend.sink().mediaCaptureAllowed(window->label, uri)) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+// WebKitGTK takes the mouse's back and forward buttons (X11 buttons 8 and 9) for a
+// primary click and follows links with them, so the shell swallows them and lets
+// the page see its own synthetic events instead.
+gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window) {
+    if (event->button != 8 && event->button != 9) {
+        return FALSE;
+    }
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) {
+        return TRUE;  // double and triple presses arrive as extra events; one is enough
+    }
+    const guint state = event->state;
+    unsigned buttons = 0;
+    if (state & GDK_BUTTON1_MASK) buttons |= 1;
+    if (state & GDK_BUTTON3_MASK) buttons |= 2;
+    if (state & GDK_BUTTON2_MASK) buttons |= 4;
+    window->backend.sink().sideButton(
+        window->label,
+        SideButtonEvent{
+            .phase = event->type == GDK_BUTTON_PRESS ? SideButtonPhase::Press : SideButtonPhase::Release,
+            .button = event->button == 8 ? 3 : 4,
+            .x = event->x,
+            .y = event->y,
+            .buttons = buttons,
+            .clickCount = 1,
+            .control = (state & GDK_CONTROL_MASK) != 0,
+            .command = (state & GDK_SUPER_MASK) != 0,
+            .shift = (state & GDK_SHIFT_MASK) != 0,
+            .option = (state & GDK_MOD1_MASK) != 0,
+        });
+    return TRUE;
+}
+
+}  // namespace
+
+WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) {
+    GtkBackend& backend = window.backend;
+    const app::WindowSettings& settings = setup.settings;
+    WebKitWebContext* context = sharedContext(backend);
+
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(onScriptMessage), &window);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc", kShellWorld);
+    addUserScript(manager, scripts::kMessageRelayJs, kShellWorld);
+    addUserScript(manager, scripts::kMessagePortJs);
+    for (const std::string& script : setup.userScripts) {
+        addUserScript(manager, script);
+    }
+
+    auto* webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                 "user-content-manager", manager, nullptr));
+    g_object_unref(manager);
+    g_object_set_data(G_OBJECT(webView), kWindowKey, &window);
+
+    WebKitSettings* webSettings = webkit_web_view_get_settings(webView);
+    webkit_settings_set_enable_javascript(webSettings, !settings.javascriptDisabled);
+    webkit_settings_set_javascript_can_open_windows_automatically(webSettings, FALSE);
+    webkit_settings_set_enable_developer_extras(webSettings, settings.devtools.value_or(false));
+    webkit_settings_set_enable_media_stream(webSettings, TRUE);
+    if (settings.userAgent) {
+        webkit_settings_set_user_agent(webSettings, settings.userAgent->c_str());
+    }
+
+    g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
+    g_signal_connect(webView, "script-dialog", G_CALLBACK(onScriptDialog), &window);
+    g_signal_connect(webView, "decide-policy", G_CALLBACK(onDecidePolicy), &window);
+    g_signal_connect(webView, "permission-request", G_CALLBACK(onPermissionRequest), &window);
+    g_signal_connect(webView, "button-press-event", G_CALLBACK(onButton), &window);
+    g_signal_connect(webView, "button-release-event", G_CALLBACK(onButton), &window);
+    return webView;
+}
+
+void detachWebView(GtkWindowHandle& window) {
+    if (window.webView != nullptr) {
+        g_object_set_data(G_OBJECT(window.webView), kWindowKey, nullptr);
+        WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.webView);
+        g_signal_handlers_disconnect_by_data(manager, &window);
+    }
+}
+
+void connectWindowFacts(GtkWindowHandle&) {}
+
+}  // namespace halvardine::platform::gtk

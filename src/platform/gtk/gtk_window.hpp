@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/backend.hpp"
+
+namespace halvardine::platform::gtk {
+
+class GtkBackend;
+
+// One native window: a GtkWindow holding the menu bar above a WebKitWebView that
+// fills the rest, so the web view's allocation is exactly the content size.
+struct GtkWindowHandle {
+    GtkWindowHandle(GtkBackend& backend, const WindowSetup& setup, GMenuModel* menuModel);
+    GtkWindowHandle(const GtkWindowHandle&) = delete;
+    GtkWindowHandle& operator=(const GtkWindowHandle&) = delete;
+
+    void evaluateScript(const std::string& script);
+    void toggleFullscreen();
+    // Stops the toolkit's signals from reaching the shell (used once the loop ended).
+    void detach();
+
+    GtkBackend& backend;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* webView = nullptr;
+    bool fullscreen = false;
+};
+
+}  // namespace halvardine::platform::gtk

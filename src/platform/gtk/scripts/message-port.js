@@ -1,0 +1,20 @@
+// Gives the page `window.ipc.postMessage(text)`. The native message handler lives
+// in the shell's own script world, where only the top frame's shell script can
+// reach it, so the text travels there as a DOM event on this document. Frames of
+// other origins cannot dispatch events on this document, so nothing they post is
+// ever taken for a message of the page itself.
+(function () {
+    const dispatchEvent = EventTarget.prototype.dispatchEvent;
+    const CustomEventType = CustomEvent;
+    const target = document;
+    Object.defineProperty(window, 'ipc', {
+        value: Object.freeze({
+            postMessage(message) {
+                dispatchEvent.call(
+                    target,
+                    new CustomEventType('__shell_ipc_message__', { detail: message }),
+                );
+            },
+        }),
+    });
+})();
