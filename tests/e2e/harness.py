@@ -1,0 +1,283 @@
+"""The end-to-end harness: a private X display with a window manager and a session
+bus, a local HTTP server on a free port, and the real app built against it.
+
+Helpers wait for named events with a timeout (a window mapped, a page loaded, a
+result posted by a page); none of them sleeps blindly.
+"""
+
+import fcntl
+import http.server
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+from pathlib import Path
+
+PAGES = Path(__file__).resolve().parent / "pages"
+WINDOW_TITLE = "Halvardine \u2014 Tamsel"
+DEFAULT_TIMEOUT = 20.0
+
+# Set by run.py from its command line.
+BUILD_DIR = None
+FRONTEND_HEADER = None
+
+
+class TimedOut(AssertionError):
+    pass
+
+
+def wait_until(condition, timeout, what, lock):
+    """Waits on a threading.Condition until condition() holds."""
+    deadline = time.monotonic() + timeout
+    with lock:
+        while True:
+            value = condition()
+            if value:
+                return value
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}")
+            lock.wait(remaining)
+
+
+class Display:
+    """Xvfb on a free display number, openbox, and one session bus."""
+
+    def __init__(self, workdir):
+        self.workdir = Path(workdir)
+        self.processes = []
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.processes.append(self.xvfb)
+        self.name = f":{number}"
+        self.env = self._environment()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env, text=True)
+        self.processes.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(self.openbox)
+        # openbox owns the WM selection once it manages the screen.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                   capture_output=True, text=True)
+            if "window id" in probe.stdout:
+                break
+            time.sleep(0.05)  # polling an external process: nothing to wait on
+
+    def _environment(self):
+        env = {key: value for key, value in os.environ.items()
+               if not key.startswith(("WAYLAND", "XDG_", "DBUS_"))}
+        env["DISPLAY"] = self.name
+        env["GDK_BACKEND"] = "x11"
+        env["GSETTINGS_BACKEND"] = "memory"
+        env["NO_AT_BRIDGE"] = "1"
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
+            path = self.workdir / name.lower()
+            path.mkdir(mode=0o700, exist_ok=True)
+            env[name] = str(path)
+        return env
+
+    def xdotool(self, *args, timeout=DEFAULT_TIMEOUT):
+        result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
+                                timeout=timeout)
+        return result
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+        for process in self.processes:
+            if process.stdout:
+                process.stdout.close()
+
+
+class TestServer:
+    """Serves tests/e2e/pages and collects what pages report to /__result."""
+
+    def __init__(self, start_page="blank.html"):
+        self.start_page = start_page
+        self.results = []
+        self.requests = []
+        self.condition = threading.Condition()
+        server = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=str(PAGES), **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = urllib.parse.urlsplit(self.path).path
+                with server.condition:
+                    server.requests.append(self.path)
+                    server.condition.notify_all()
+                if path == "/desktop":
+                    self.path = "/" + server.start_page
+                super().do_GET()
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                if urllib.parse.urlsplit(self.path).path == "/__result":
+                    with server.condition:
+                        server.results.append(json.loads(body))
+                        server.condition.notify_all()
+                self.send_response(204)
+                self.end_headers()
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.httpd.server_address[1]
+        self.origin = f"http://127.0.0.1:{self.port}"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def wait_for_result(self, name, timeout=DEFAULT_TIMEOUT, count=1):
+        """The value of the count-th result reported under name."""
+        def found():
+            values = [r["value"] for r in self.results if r.get("name") == name]
+            return values[count - 1:count] or None
+        return wait_until(found, timeout, f"result '{name}'", self.condition)[0]
+
+    def results_named(self, name):
+        with self.condition:
+            return [r["value"] for r in self.results if r.get("name") == name]
+
+    def wait_for_request(self, path_prefix, timeout=DEFAULT_TIMEOUT, count=1):
+        def found():
+            return len([p for p in self.requests if p.startswith(path_prefix)]) >= count
+        wait_until(found, timeout, f"a request for {path_prefix}", self.condition)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def build_app(frontend_url, destination):
+    """Rebuilds the e2e program against frontend_url and copies it to destination.
+
+    The build tree is shared by every case, so the header, the build and the copy
+    happen under one lock."""
+    lock_path = Path(BUILD_DIR) / "e2e-build.lock"
+    with open(lock_path, "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        header = Path(FRONTEND_HEADER)
+        text = ("// Written by the end-to-end harness.\n#pragma once\n#include <string_view>\n\n"
+                "namespace halvardine {\n"
+                f'inline constexpr std::string_view kFrontendLocation = "{frontend_url}";\n'
+                "}  // namespace halvardine\n")
+        header.write_text(text)
+        built = subprocess.run(["cmake", "--build", BUILD_DIR, "--target", "halvardine-desktop-e2e"],
+                               capture_output=True, text=True)
+        if built.returncode != 0:
+            raise RuntimeError("building the e2e app failed:\n" + built.stdout + built.stderr)
+        program = next(Path(BUILD_DIR).rglob("halvardine-desktop-e2e"))
+        shutil.copy2(program, destination)
+    return destination
+
+
+class App:
+    """One run of the app; its standard error is collected line by line."""
+
+    def __init__(self, program, env, close_stdout=False):
+        self.stderr_lines = []
+        self.condition = threading.Condition()
+        preexec = (lambda: os.close(1)) if close_stdout else None
+        self.process = subprocess.Popen([str(program)], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=None if close_stdout else subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE, preexec_fn=preexec, text=True)
+        self.reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self.reader.start()
+
+    def _read_stderr(self):
+        for line in self.process.stderr:
+            with self.condition:
+                self.stderr_lines.append(line.rstrip("\n"))
+                self.condition.notify_all()
+
+    def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimedOut(f"the app did not exit within {timeout:.0f} s")
+
+    def shell_stderr(self):
+        """Standard error without the toolkit's own warnings."""
+        self.reader.join(5)
+        return [line for line in self.stderr_lines
+                if not any(noise in line for noise in ("Gtk-", "GLib-", "dbind-", "libEGL", "MESA",
+                                                       "Gdk-", "WebKit", "AT-SPI"))]
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(5)
+
+
+class AppTestCase(unittest.TestCase):
+    """Starts a display, a server and the app for each test."""
+
+    start_page = "blank.html"
+    launch = True
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
+        self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
+        self.display = Display(self.workdir)
+        self.addCleanup(self.display.close)
+        self.server = TestServer(self.start_page)
+        self.addCleanup(self.server.close)
+        self.program = build_app(self.server.origin + "/desktop", Path(self.workdir) / "app")
+        self.app = None
+        if self.launch:
+            self.app = self.start_app()
+
+    def start_app(self, **kwargs):
+        app = App(self.program, self.display.env, **kwargs)
+        self.addCleanup(app.close)
+        return app
+
+    def wait_for_window(self, timeout=DEFAULT_TIMEOUT):
+        """The X window id of the main window, once it is mapped."""
+        result = self.display.xdotool("search", "--sync", "--onlyvisible", "--name",
+                                      "^" + WINDOW_TITLE + "$", timeout=timeout)
+        ids = result.stdout.split()
+        self.assertTrue(ids, "no window titled " + WINDOW_TITLE)
+        return ids[0]
+
+    def visible_windows(self):
+        result = self.display.xdotool("search", "--onlyvisible", "--name", "^" + WINDOW_TITLE + "$")
+        return result.stdout.split()
+
+    def key(self, window, keys):
+        self.display.xdotool("windowactivate", "--sync", window)
+        self.display.xdotool("key", "--clearmodifiers", keys)
+
+    def press_close_button(self, window):
+        """Asks the window manager to close the window, as its close button does."""
+        subprocess.run(["wmctrl", "-i", "-c", window], env=self.display.env, check=True)

@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Runs one end-to-end case by its name, or lists them all (--list)."""
+
+import argparse
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+
+def all_cases():
+    loader = unittest.TestLoader()
+    suite = loader.discover(str(Path(__file__).resolve().parent), pattern="test_*.py")
+    def flatten(item):
+        if isinstance(item, unittest.TestSuite):
+            for child in item:
+                yield from flatten(child)
+        else:
+            yield item
+    return {case.id(): case for case in flatten(suite)}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--build-dir")
+    parser.add_argument("--header")
+    args = parser.parse_args()
+    cases = all_cases()
+    if args.list:
+        print("\n".join(sorted(cases)))
+        return 0
+    harness.BUILD_DIR = args.build_dir
+    harness.FRONTEND_HEADER = args.header
+    result = unittest.TextTestRunner(verbosity=2).run(cases[args.case])
+    if result.skipped:
+        return 0
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
