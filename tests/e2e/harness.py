@@ -21,7 +21,9 @@ from pathlib import Path
 
 PAGES = Path(__file__).resolve().parent / "pages"
 WINDOW_TITLE = "Halvardine \u2014 Tamsel"
-DEFAULT_TIMEOUT = 20.0
+DEFAULT_TIMEOUT = 30.0
+# A cold start of the web engine on a loaded two-core machine can take a while.
+WINDOW_TIMEOUT = 60.0
 
 # Set by run.py from its command line.
 BUILD_DIR = None
@@ -229,8 +231,8 @@ class App:
     def shell_stderr(self):
         """Standard error without the toolkit's own warnings."""
         self.reader.join(5)
-        return [line for line in self.stderr_lines
-                if not any(noise in line for noise in ("Gtk-", "GLib-", "dbind-", "libEGL", "MESA",
+        return [line for line in self.stderr_lines if line.strip()
+                and not any(noise in line for noise in ("Gtk-", "GLib-", "dbind-", "libEGL", "MESA",
                                                        "Gdk-", "WebKit", "AT-SPI"))]
 
     def close(self):
@@ -262,13 +264,19 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(app.close)
         return app
 
-    def wait_for_window(self, timeout=DEFAULT_TIMEOUT):
+    def wait_for_window(self, timeout=WINDOW_TIMEOUT):
         """The X window id of the main window, once it is mapped."""
-        result = self.display.xdotool("search", "--sync", "--onlyvisible", "--name",
-                                      "^" + WINDOW_TITLE + "$", timeout=timeout)
-        ids = result.stdout.split()
-        self.assertTrue(ids, "no window titled " + WINDOW_TITLE)
-        return ids[0]
+        deadline = time.monotonic() + timeout
+        while True:
+            ids = self.visible_windows()
+            if ids:
+                return ids[0]
+            if self.app is not None and self.app.process.poll() is not None:
+                self.fail(f"the app exited with {self.app.process.returncode} before its window "
+                          f"appeared: {self.app.stderr_lines}")
+            if time.monotonic() > deadline:
+                self.fail("no window titled " + WINDOW_TITLE)
+            time.sleep(0.1)  # polling the X server: there is no event to wait on from here
 
     def visible_windows(self):
         result = self.display.xdotool("search", "--onlyvisible", "--name", "^" + WINDOW_TITLE + "$")

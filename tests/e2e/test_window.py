@@ -43,12 +43,11 @@ class MainWindow(AppTestCase):
         self.key(window, "End")
         self.key(window, "ctrl+v")
         self.display.xdotool("type", "!")
-        keys = [self.server.wait_for_result("keydown", count=n) for n in range(1, 10)]
-        self.assertIn("!", keys)
-        self.assertEqual(keys[3:5], ["Control", "a"])
-        # The field now holds its text twice: select all, copy and paste worked.
-        subprocess.run(["true"])
-        self.key(window, "ctrl+a")
+        # Select all, copy and paste acted on the field, and the page saw each key.
+        self.assertEqual(self.server.wait_for_result("field", count=5), "abcabc!")
+        keys = self.server.results_named("keydown")
+        for key in ("a", "c", "End", "v", "!"):
+            self.assertIn(key, keys)
 
 
 class Ending(AppTestCase):

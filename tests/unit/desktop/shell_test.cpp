@@ -1,0 +1,112 @@
+#include "desktop/shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace halvardine::desktop {
+namespace {
+
+// Records what the shell asks of a windowing backend.
+class FakeBackend final : public platform::Backend {
+public:
+    std::string_view osName() const override { return "linux"; }
+    int run(platform::EventSink& sink, const Menu& menu) override {
+        sink_ = &sink;
+        menuTitles.clear();
+        for (const auto& submenu : menu.submenus) {
+            menuTitles.push_back(submenu.title);
+        }
+        return 0;
+    }
+    void post(std::function<void()> work) override { work(); }
+    void stop(int exitCode) override { stoppedWith = exitCode; }
+    void createWindow(const platform::WindowSetup& setup) override {
+        if (failCreate) {
+            throw std::runtime_error("no web view");
+        }
+        created.push_back(setup.settings.label);
+        pageUrls.push_back(setup.pageUrl);
+    }
+    void destroyWindow(std::string_view label) override {
+        destroyedWindows.emplace_back(label);
+        sink_->destroyed(label);
+    }
+    bool anyWindowVisible() const override { return !created.empty(); }
+    void evaluateScript(std::string_view, std::string script) override {
+        scripts.push_back(std::move(script));
+    }
+
+    platform::EventSink* sink_ = nullptr;
+    bool failCreate = false;
+    std::vector<std::string> menuTitles;
+    std::vector<std::string> created;
+    std::vector<std::string> pageUrls;
+    std::vector<std::string> destroyedWindows;
+    std::vector<std::string> scripts;
+    std::optional<int> stoppedWith;
+};
+
+class ShellLifecycle : public ::testing::Test {
+protected:
+    ShellLifecycle()
+        : shell(ShellStartup{.context = app::buildShellContext("https://app.example.com/desktop"),
+                             .invokeKey = "0123456789abcdefghij"},
+                backend) {
+        shell.run();
+    }
+
+    FakeBackend backend;
+    Shell shell;
+};
+
+TEST_F(ShellLifecycle, ReadyBuildsTheMainWindowOnTheFrontendAddressItself) {
+    EXPECT_EQ(backend.menuTitles,
+              (std::vector<std::string>{"Halvardine", "File", "Edit", "View", "Window", "Help"}));
+    shell.ready();
+    shell.ready();  // delivered once; a second one builds nothing more
+    EXPECT_EQ(backend.created, std::vector<std::string>{"main"});
+    EXPECT_EQ(backend.pageUrls, std::vector<std::string>{"https://app.example.com/desktop"});
+    EXPECT_EQ(shell.windows().windowOfWebView("main"), "main");
+    EXPECT_EQ(shell.state(), Shell::State::Running);
+}
+
+TEST_F(ShellLifecycle, CloseRequestClosesTheLastWindowAndEndsTheLoopWith0) {
+    shell.ready();
+    shell.closeRequested("main");
+    EXPECT_EQ(backend.destroyedWindows, std::vector<std::string>{"main"});
+    EXPECT_EQ(backend.stoppedWith, 0);
+    EXPECT_EQ(shell.windows().windowCount(), 0u);
+    EXPECT_FALSE(shell.windows().windowOfWebView("main"));
+    shell.exiting();
+    EXPECT_EQ(shell.state(), Shell::State::Ended);
+}
+
+TEST_F(ShellLifecycle, QuitEndsWithoutACloseRequestAndLateNotificationsChangeNothing) {
+    shell.ready();
+    shell.exiting();  // Quit: the loop ends with the window still open
+    EXPECT_TRUE(backend.destroyedWindows.empty());
+    shell.destroyed("main");  // the toolkit tearing down afterwards
+    EXPECT_FALSE(backend.stoppedWith);
+    shell.closeRequested("unknown");
+    EXPECT_TRUE(backend.destroyedWindows.empty());
+}
+
+TEST_F(ShellLifecycle, ReopenCreatesNoWindow) {
+    shell.ready();
+    shell.reopen(false);
+    shell.opened({"https://example.org/"});
+    EXPECT_EQ(backend.created.size(), 1u);
+}
+
+TEST(ShellFailures, AWindowThatCannotBeBuiltIsFatal) {
+    FakeBackend backend;
+    backend.failCreate = true;
+    Shell shell(ShellStartup{.context = app::buildShellContext("https://app.example.com/desktop")},
+                backend);
+    shell.run();
+    EXPECT_EXIT(shell.ready(), ::testing::ExitedWithCode(101), "^Failed to setup app: no web view\n$");
+}
+
+}  // namespace
+}  // namespace halvardine::desktop
