@@ -15,9 +15,10 @@ std::optional<app::Url> plainAddress(const std::string& text) {
         return std::nullopt;
     }
     auto url = app::Url::parse(text);
-    // Requiring the text to be its own canonical form rules out upper case, a
-    // written default port, dot segments and every other spelling that a pattern
-    // would canonicalise differently from this URL type. A colon in the path would
+    // Requiring the text to be its own canonical form rules out upper case, dot
+    // segments and the other spellings that a pattern might canonicalise
+    // differently from this URL type. A written default port is harmless: both
+    // sides count it as no port. A colon in the path would
     // start a named group, and a missing path would be a wildcard.
     if (!url || url->href() != text || !url->hasHost() || url->path().empty() ||
         url->path().find(':') != std::string::npos) {
