@@ -10,7 +10,7 @@ constexpr std::string_view kGroupPrefix = "plugin:";
 // Compares the received key with this launch's key in time that depends on the
 // received key's length only: every byte is looked at and differences are
 // gathered rather than returned at the first one, so that a page cannot learn the
-// key a byte at a time by timing its refusals. The volatile accumulator keeps the
+// key a byte at a time by timing the gate. The volatile accumulator keeps the
 // compiler from turning the loop back into an early exit.
 bool keysEqual(std::string_view expected, std::string_view received) {
     volatile unsigned char difference = expected.size() == received.size() ? 0 : 1;
