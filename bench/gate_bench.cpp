@@ -1,0 +1,95 @@
+// What one gate decision costs on the call path. Each iteration builds the call
+// record and responder that a transport would hand over, so CallSetup measures
+// that part alone and the gate's own share is the difference.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "policy/gate.hpp"
+
+namespace halvardine::policy {
+namespace {
+
+constexpr std::string_view kInvokeKey = "Hx4.k9!zQ0ab&Lm2]wPc";
+
+// Answers the channel fetch at once, as the channel group does for a stored body.
+class ChannelGroup : public CommandGroup {
+  public:
+    std::string_view name() const override { return "__SHELL_CHANNEL__"; }
+    bool handle(bridge::CallRecord& call, const Resolution&,
+                bridge::Responder& responder) override {
+        if (call.commandKey != "fetch") {
+            return false;
+        }
+        responder.respond(bridge::OkJson{"null"});
+        return true;
+    }
+};
+
+struct Bench {
+    Bench() { groups.add(std::make_unique<ChannelGroup>()); }
+
+    bridge::CallRecord call(std::string commandKey) const {
+        return bridge::CallRecord{.commandKey = std::move(commandKey),
+                                  .successCallback = 1,
+                                  .errorCallback = 2,
+                                  .pageUrl = page,
+                                  .body = nlohmann::json(nullptr),
+                                  .invokeKey = std::string(kInvokeKey)};
+    }
+
+    bridge::Responder responder() {
+        return bridge::Responder([this](bridge::Answer) { ++answers; });
+    }
+
+    const CommandAuthority authority = CommandAuthority::compiledIn();
+    const CustomSchemeTable schemes;
+    CommandGroupRegistry groups;
+    const app::Url page = *app::Url::parse("https://app.example.com/desktop");
+    const WindowReference window{.windowLabel = "main"};
+    const CallingWebView caller{.label = "main", .window = window};
+    benchmark::IterationCount answers = 0;
+    const Gate gate{{.invokeKey = std::string(kInvokeKey),
+                     .frontendLocation = page,
+                     .authority = authority,
+                     .schemes = schemes,
+                     .groups = groups}};
+};
+
+void CallSetup(benchmark::State& state) {
+    Bench bench;
+    for (auto _ : state) {
+        auto call = bench.call("plugin:window|internal_toggle_maximize");
+        auto responder = bench.responder();
+        benchmark::DoNotOptimize(call);
+        responder.respond(bridge::errorMessage("Command x not allowed by ACL"));
+    }
+}
+BENCHMARK(CallSetup);
+
+void GateRefusesCataloguedCommand(benchmark::State& state) {
+    Bench bench;
+    for (auto _ : state) {
+        bench.gate.receive(bench.call("plugin:window|internal_toggle_maximize"), bench.caller,
+                           bench.responder());
+    }
+    if (bench.answers != state.iterations()) {
+        state.SkipWithError("a call went unanswered");
+    }
+}
+BENCHMARK(GateRefusesCataloguedCommand);
+
+void GatePassesChannelFetch(benchmark::State& state) {
+    Bench bench;
+    for (auto _ : state) {
+        bench.gate.receive(bench.call(std::string(kChannelFetchKey)), bench.caller,
+                           bench.responder());
+    }
+    if (bench.answers != state.iterations()) {
+        state.SkipWithError("a call went unanswered");
+    }
+}
+BENCHMARK(GatePassesChannelFetch);
+
+}  // namespace
+}  // namespace halvardine::policy

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/url.hpp"
+#include "bridge/call_record.hpp"
+#include "bridge/responder.hpp"
+#include "policy/call_origin.hpp"
+#include "policy/calling_web_view.hpp"
+#include "policy/command_authority.hpp"
+#include "policy/command_group.hpp"
+
+namespace halvardine::policy {
+
+// The command that fetches a large channel message a page was told to collect.
+// It is the one built-in command that needs no grant.
+inline constexpr std::string_view kChannelFetchKey = "plugin:__SHELL_CHANNEL__|fetch";
+
+// A key "plugin:" + group + "|" + command + ["|" + ignored]. Both pieces can be
+// empty, and they point into the key they were split from.
+struct GroupCommand {
+    std::string_view group;
+    std::string_view command;
+    friend bool operator==(const GroupCommand&, const GroupCommand&) = default;
+};
+// Any key without the "plugin:" prefix (compared case-sensitively).
+struct ApplicationCommand {
+    friend bool operator==(const ApplicationCommand&, const ApplicationCommand&) = default;
+};
+using CommandTarget = std::variant<GroupCommand, ApplicationCommand>;
+
+CommandTarget splitCommandKey(std::string_view commandKey);
+
+// Receives one line of text, without its line end.
+using DiagnosticSink = std::function<void(std::string_view line)>;
+
+void writeLineToStandardError(std::string_view line);
+
+struct GateDependencies {
+    std::string invokeKey;
+    // The frontend address of the settings, when one is configured.
+    std::optional<app::Url> frontendLocation;
+    const CommandAuthority& authority;
+    const CustomSchemeTable& schemes;
+    const CommandGroupRegistry& groups;
+    ApplicationHandler application = handleNoApplicationCommand;
+    DiagnosticSink diagnostics = writeLineToStandardError;
+};
+
+// The one way from a page call to a command. It answers a call with a refusal, or
+// hands it to the group or application handler that serves it, or drops it
+// unanswered when the invoke key is wrong. It keeps no state between calls and can
+// be used from several threads at once.
+class Gate {
+  public:
+    explicit Gate(GateDependencies dependencies);
+
+    void receive(bridge::CallRecord call, const CallingWebView& caller,
+                 bridge::Responder responder) const;
+
+  private:
+    GateDependencies deps_;
+};
+
+}  // namespace halvardine::policy
