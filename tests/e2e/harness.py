@@ -283,7 +283,7 @@ class AppTestCase(unittest.TestCase):
         return result.stdout.split()
 
     def key(self, window, keys):
-        self.display.xdotool("windowactivate", "--sync", window)
+        self.display.xdotool("windowfocus", "--sync", window)
         self.display.xdotool("key", "--clearmodifiers", keys)
 
     def press_close_button(self, window):

@@ -34,8 +34,7 @@ class MainWindow(AppTestCase):
     def test_page_sees_keys_first_and_edit_shortcuts_work_in_fields(self):
         window = self.wait_for_window()
         self.server.wait_for_result("loaded")
-        self.display.xdotool("windowactivate", "--sync", window)
-        self.display.xdotool("mousemove", "--window", window, "60", "70", "click", "1")
+        self.display.xdotool("windowfocus", "--sync", window)
         self.display.xdotool("type", "abc")
         self.server.wait_for_result("keydown", count=3)
         self.key(window, "ctrl+a")
