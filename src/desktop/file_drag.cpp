@@ -1,0 +1,111 @@
+#include "desktop/file_drag.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace halvardine::desktop {
+namespace {
+
+double saturateToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    return std::trunc(std::fmin(std::fmax(value, lowest), highest));
+}
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<int> hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return std::nullopt;
+}
+
+// Decodes %XX escapes. An escaped "/" or NUL would make a path that differs from the file
+// the URI names, so such a URI is refused rather than guessed at.
+std::optional<std::string> percentDecodePath(std::string_view encoded) {
+    std::string decoded;
+    decoded.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            decoded += encoded[i];
+            continue;
+        }
+        if (i + 2 >= encoded.size()) {
+            return std::nullopt;
+        }
+        const auto high = hexValue(encoded[i + 1]);
+        const auto low = hexValue(encoded[i + 2]);
+        if (!high || !low) {
+            return std::nullopt;
+        }
+        const char byte = static_cast<char>(*high * 16 + *low);
+        if (byte == '\0' || byte == '/') {
+            return std::nullopt;
+        }
+        decoded += byte;
+        i += 2;
+    }
+    return decoded;
+}
+
+std::optional<std::string> localPathOf(std::string_view uri) {
+    constexpr std::string_view scheme = "file://";
+    if (!startsWithIgnoringAsciiCase(uri, scheme)) {
+        return std::nullopt;
+    }
+    const std::string_view rest = uri.substr(scheme.size());
+    const std::size_t pathStart = rest.find('/');
+    if (pathStart == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view host = rest.substr(0, pathStart);
+    constexpr std::string_view localHost = "localhost";
+    if (!host.empty() &&
+        !(host.size() == localHost.size() && startsWithIgnoringAsciiCase(host, localHost))) {
+        return std::nullopt;
+    }
+    return percentDecodePath(rest.substr(pathStart));
+}
+
+}  // namespace
+
+DragPosition dragPosition(double x, double y) {
+    return {.x = saturateToInt32(x), .y = saturateToInt32(y)};
+}
+
+std::vector<std::string> pathsFromUriList(std::span<const std::string> uris) {
+    std::vector<std::string> paths;
+    for (const std::string& uri : uris) {
+        if (auto path = localPathOf(uri)) {
+            paths.push_back(std::move(*path));
+        }
+    }
+    return paths;
+}
+
+}  // namespace halvardine::desktop

@@ -1,0 +1,57 @@
+#include "desktop/web_view_rules.hpp"
+
+#include <algorithm>
+
+namespace halvardine::desktop {
+
+PolicyDecision decideNavigation(const NavigationRequest& request,
+                                std::span<const NavigationVeto> vetoes) {
+    if (request.kind != NavigationKind::SameView) {
+        return PolicyDecision::Cancel;
+    }
+    const auto url = app::Url::parse(request.address);
+    if (!url) {
+        return PolicyDecision::Allow;
+    }
+    const bool vetoed =
+        std::any_of(vetoes.begin(), vetoes.end(), [&](const auto& veto) { return veto(*url); });
+    return vetoed ? PolicyDecision::Cancel : PolicyDecision::Allow;
+}
+
+PolicyDecision decideResponse(const ResponseFacts& response) {
+    return response.isAttachment ? PolicyDecision::Cancel : PolicyDecision::Allow;
+}
+
+PolicyDecision decideDownloadStarted() {
+    return PolicyDecision::Cancel;
+}
+
+PermissionDecision decidePermission(PermissionKind kind, std::string_view pageAddress,
+                                    const OriginPredicate& isLocalOrigin) {
+    if (kind == PermissionKind::Other) {
+        return PermissionDecision::Deny;
+    }
+    const auto page = app::Url::parse(pageAddress);
+    return page && isLocalOrigin(*page) ? PermissionDecision::Grant : PermissionDecision::Deny;
+}
+
+FileChooserOptions fileChooserOptions(const FileChooserFacts& facts) {
+    return {.action = facts.allowsFolders ? ChooserAction::SelectFolders : ChooserAction::OpenFiles,
+            .selectMultiple = facts.allowsMultiple};
+}
+
+ScriptDialogAnswer answerScriptDialog(ScriptDialogKind kind) {
+    switch (kind) {
+        case ScriptDialogKind::Alert:
+            return DismissAlert{};
+        case ScriptDialogKind::Confirm:
+            return AnswerConfirm{.confirmed = false};
+        case ScriptDialogKind::Prompt:
+            return AnswerPrompt{};
+        case ScriptDialogKind::BeforeUnloadConfirm:
+            return AnswerConfirm{.confirmed = true};
+    }
+    return DismissAlert{};
+}
+
+}  // namespace halvardine::desktop

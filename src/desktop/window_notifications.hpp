@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/built_in_settings.hpp"
+#include "desktop/file_drag.hpp"
+
+namespace halvardine::desktop {
+
+enum class Theme { Light, Dark };
+
+// Sizes and positions the window reports, in physical whole pixels.
+struct PhysicalSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+
+struct PhysicalPosition {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+// What a window tells the shell. The lifecycle raises CloseRequested and Destroyed itself
+// (the close decision travels beside the value, not in it); the rest come out of
+// WindowNotifier below.
+struct Resized {
+    PhysicalSize size;
+    friend bool operator==(const Resized&, const Resized&) = default;
+};
+struct Moved {
+    PhysicalPosition position;
+    friend bool operator==(const Moved&, const Moved&) = default;
+};
+struct CloseRequested {
+    friend bool operator==(const CloseRequested&, const CloseRequested&) = default;
+};
+struct Destroyed {
+    friend bool operator==(const Destroyed&, const Destroyed&) = default;
+};
+struct Focused {
+    bool focused = false;
+    friend bool operator==(const Focused&, const Focused&) = default;
+};
+struct ScaleChanged {
+    double scaleFactor = 1;
+    PhysicalSize size;
+    friend bool operator==(const ScaleChanged&, const ScaleChanged&) = default;
+};
+struct ThemeChanged {
+    Theme theme = Theme::Light;
+    friend bool operator==(const ThemeChanged&, const ThemeChanged&) = default;
+};
+struct DragEnter {
+    std::vector<std::string> paths;
+    DragPosition position;
+    friend bool operator==(const DragEnter&, const DragEnter&) = default;
+};
+struct DragOver {
+    DragPosition position;
+    friend bool operator==(const DragOver&, const DragOver&) = default;
+};
+struct DragDrop {
+    std::vector<std::string> paths;
+    DragPosition position;
+    friend bool operator==(const DragDrop&, const DragDrop&) = default;
+};
+struct DragLeave {
+    friend bool operator==(const DragLeave&, const DragLeave&) = default;
+};
+
+using WindowNotification =
+    std::variant<Resized, Moved, CloseRequested, Destroyed, Focused, ScaleChanged, ThemeChanged,
+                 DragEnter, DragOver, DragDrop, DragLeave>;
+
+// Raw facts the backend reads from the toolkit, in logical points as the toolkit measures
+// them. The outer position is the top-left corner of the window's frame, measured from the
+// top-left of the screen with y growing downwards: GTK reports it that way already
+// (gtk_window_get_position), so unlike a toolkit with a bottom-left origin no flip against
+// the display height is needed, and the coordinates are compared and converted unchanged.
+
+// The frame changed size (GTK: configure-event or size-allocate). The position comes along
+// because resizing from the left or top edge also moves the window.
+struct FrameResized {
+    app::LogicalSize contentSize;
+    app::LogicalPosition outerPosition;
+    double scaleFactor = 1;
+};
+// The frame moved (GTK: configure-event).
+struct FrameMoved {
+    app::LogicalPosition outerPosition;
+    double scaleFactor = 1;
+};
+// The window's scale factor may have changed (GTK: notify::scale-factor).
+struct ScaleFactorRead {
+    double scaleFactor = 1;
+    app::LogicalSize contentSize;
+};
+// The window became or stopped being the active one (GTK: notify::is-active).
+struct KeyStatusChanged {
+    bool isKey = false;
+};
+// The desktop's light or dark preference, read again after a change notice (see
+// themeFromDesktop below).
+struct DesktopThemeRead {
+    Theme theme = Theme::Light;
+};
+// File drags over the web view. The URIs are those of the drag's text/uri-list
+// (gtk_selection_data_get_uris); x and y are the pointer inside the web view in points.
+struct FileDragEntered {
+    std::vector<std::string> uris;
+    double x = 0;
+    double y = 0;
+};
+struct FileDragMoved {
+    double x = 0;
+    double y = 0;
+};
+struct FileDropped {
+    std::vector<std::string> uris;
+    double x = 0;
+    double y = 0;
+};
+struct FileDragLeft {};
+
+using WindowFact =
+    std::variant<FrameResized, FrameMoved, ScaleFactorRead, KeyStatusChanged, DesktopThemeRead,
+                 FileDragEntered, FileDragMoved, FileDropped, FileDragLeft>;
+
+// What the backend knows about the window when it starts watching it. Without a known
+// position the first position the frame reports counts as a move.
+struct WindowStart {
+    double scaleFactor = 1;
+    Theme theme = Theme::Light;
+    std::optional<app::LogicalPosition> outerPosition;
+};
+
+// Turns the raw facts of one window into its notifications, keeping what is needed to
+// suppress those that change nothing: the last reported outer position, the last scale
+// factor and the current theme. Lives on the main thread with its window.
+//
+// A scale factor that is zero, negative, infinite or not a number cannot come from a real
+// display; meeting one is a fatal internal error (exit status 101).
+class WindowNotifier {
+  public:
+    explicit WindowNotifier(WindowStart start);
+
+    // The notifications the fact raises, in order (none when it changed nothing).
+    std::vector<WindowNotification> observe(const WindowFact& fact);
+
+  private:
+    std::vector<WindowNotification> moveCheck(app::LogicalPosition outerPosition,
+                                              double scaleFactor);
+
+    std::optional<app::LogicalPosition> lastPosition_;
+    double scaleFactor_;
+    Theme theme_;
+};
+
+// The desktop's colour preference. The settings portal's "color-scheme" value is 1 for
+// dark and 2 for light; without a portal, or with 0 (no preference), a GTK theme whose
+// name ends in "-dark" means dark. GTK 3 does not follow the preference by itself, so the
+// backend reads both and lets this decide.
+Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, std::string_view themeName);
+
+}  // namespace halvardine::desktop

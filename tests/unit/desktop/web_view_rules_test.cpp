@@ -1,0 +1,113 @@
+#include "desktop/web_view_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace halvardine::desktop {
+namespace {
+
+TEST(Navigation, SameViewGoesAnywhereWhileDownloadsAndNewWindowsAreCancelled) {
+    struct Row {
+        NavigationRequest request;
+        PolicyDecision expected;
+    };
+    for (const Row& row : {
+             Row{{"https://app.example.com/desktop/next"}, PolicyDecision::Allow},
+             Row{{"https://elsewhere.example.org/"}, PolicyDecision::Allow},
+             Row{{"mailto:someone@example.com"}, PolicyDecision::Allow},
+             Row{{"not a url at all"}, PolicyDecision::Allow},
+             Row{{"https://elsewhere.example.org/", NavigationKind::NewWindow},
+                 PolicyDecision::Cancel},
+             Row{{"https://app.example.com/report.pdf", NavigationKind::Download},
+                 PolicyDecision::Cancel},
+         }) {
+        EXPECT_EQ(decideNavigation(row.request), row.expected) << row.request.address;
+    }
+    EXPECT_EQ(decideDownloadStarted(), PolicyDecision::Cancel);
+}
+
+TEST(Navigation, VetoesApplyToParsedAddressesOnly) {
+    const std::vector<NavigationVeto> vetoes{
+        [](const app::Url& url) { return url.host() == "blocked.example"; }};
+    EXPECT_EQ(decideNavigation({"https://blocked.example/"}, vetoes), PolicyDecision::Cancel);
+    EXPECT_EQ(decideNavigation({"https://open.example/"}, vetoes), PolicyDecision::Allow);
+    const std::vector<NavigationVeto> refuseAll{[](const app::Url&) { return true; }};
+    EXPECT_EQ(decideNavigation({"::not parsable::"}, refuseAll), PolicyDecision::Allow);
+}
+
+TEST(Navigation, ResponsesAreShownUnlessTheyWouldBeDownloaded) {
+    struct Row {
+        ResponseFacts facts;
+        PolicyDecision expected;
+    };
+    for (const Row& row : {
+             Row{{.canShowMimeType = true, .isAttachment = false}, PolicyDecision::Allow},
+             Row{{.canShowMimeType = false, .isAttachment = false}, PolicyDecision::Allow},
+             Row{{.canShowMimeType = true, .isAttachment = true}, PolicyDecision::Cancel},
+             Row{{.canShowMimeType = false, .isAttachment = true}, PolicyDecision::Cancel},
+         }) {
+        EXPECT_EQ(decideResponse(row.facts), row.expected)
+            << row.facts.canShowMimeType << row.facts.isAttachment;
+    }
+}
+
+TEST(Permissions, MediaCaptureIsGrantedOnlyToTheApplicationsOwnPages) {
+    const OriginPredicate isLocal = [](const app::Url& url) {
+        return url.origin() == "https://app.example.com";
+    };
+    struct Row {
+        PermissionKind kind;
+        const char* page;
+        PermissionDecision expected;
+    };
+    for (const Row& row : {
+             Row{PermissionKind::MediaCapture, "https://app.example.com/desktop",
+                 PermissionDecision::Grant},
+             Row{PermissionKind::MediaDeviceInfo, "https://app.example.com/desktop/call",
+                 PermissionDecision::Grant},
+             Row{PermissionKind::MediaCapture, "https://elsewhere.example.org/",
+                 PermissionDecision::Deny},
+             Row{PermissionKind::MediaDeviceInfo, "http://app.example.com/desktop",
+                 PermissionDecision::Deny},
+             Row{PermissionKind::MediaCapture, "", PermissionDecision::Deny},
+             Row{PermissionKind::MediaCapture, "about:blank", PermissionDecision::Deny},
+             Row{PermissionKind::Other, "https://app.example.com/desktop",
+                 PermissionDecision::Deny},
+         }) {
+        EXPECT_EQ(decidePermission(row.kind, row.page, isLocal), row.expected) << row.page;
+    }
+}
+
+TEST(FileChooser, OptionsFollowWhatTheFieldAllows) {
+    struct Row {
+        FileChooserFacts facts;
+        ChooserAction action;
+        bool multiple;
+    };
+    for (const Row& row : {
+             Row{{}, ChooserAction::OpenFiles, false},
+             Row{{.allowsMultiple = true}, ChooserAction::OpenFiles, true},
+             Row{{.allowsFolders = true}, ChooserAction::SelectFolders, false},
+             Row{{.allowsMultiple = true, .allowsFolders = true},
+                 ChooserAction::SelectFolders,
+                 true},
+         }) {
+        const FileChooserOptions options = fileChooserOptions(row.facts);
+        EXPECT_EQ(options.action, row.action);
+        EXPECT_EQ(options.selectMultiple, row.multiple);
+    }
+}
+
+TEST(ScriptDialogs, NoneIsShownAndEachReturnsAtOnce) {
+    EXPECT_EQ(answerScriptDialog(ScriptDialogKind::Alert), ScriptDialogAnswer{DismissAlert{}});
+    EXPECT_EQ(answerScriptDialog(ScriptDialogKind::Confirm),
+              ScriptDialogAnswer{AnswerConfirm{.confirmed = false}});
+    EXPECT_EQ(answerScriptDialog(ScriptDialogKind::Prompt),
+              ScriptDialogAnswer{AnswerPrompt{.text = std::nullopt}});
+    EXPECT_EQ(answerScriptDialog(ScriptDialogKind::BeforeUnloadConfirm),
+              ScriptDialogAnswer{AnswerConfirm{.confirmed = true}});
+}
+
+}  // namespace
+}  // namespace halvardine::desktop
