@@ -3,12 +3,32 @@
 #include <stdexcept>
 
 #include "app/startup.hpp"
+#include "desktop/asset_scheme.hpp"
 #include "desktop/decision.hpp"
+#include "desktop/web_view_rules.hpp"
 
 namespace halvardine::desktop {
 
 Shell::Shell(ShellStartup startup, platform::Backend& backend)
-    : startup_(std::move(startup)), backend_(backend) {}
+    : startup_(std::move(startup)),
+      backend_(backend),
+      gate_(policy::GateDependencies{
+          .invokeKey = startup_.invokeKey,
+          .frontendLocation = startup_.context->settings.frontendLocation,
+          .authority = startup_.context->authority,
+          .schemes = customSchemes_,
+          .groups = commandGroups_,
+      }) {}
+
+Shell::WindowState* Shell::stateOf(std::string_view label) {
+    const auto found = windowStates_.find(label);
+    return found == windowStates_.end() ? nullptr : &found->second;
+}
+
+bool Shell::isLocalOrigin(const app::Url& page) const {
+    return std::holds_alternative<policy::LocalOrigin>(policy::classifyOrigin(
+        page, startup_.context->settings.frontendLocation, customSchemes_));
+}
 
 int Shell::run() {
     const app::ShellContext& context = *startup_.context;
@@ -39,7 +59,7 @@ void Shell::createWindow(const app::WindowSettings& settings) {
     if (!pageUrl) {
         throw std::runtime_error("invalid window url: " + settings.url);
     }
-    backend_.createWindow(platform::WindowSetup{
+    const WindowStart start = backend_.createWindow(platform::WindowSetup{
         .settings = settings,
         .pageUrl = pageUrl->href(),
         .userScripts = {},
@@ -48,6 +68,16 @@ void Shell::createWindow(const app::WindowSettings& settings) {
     });
     windows_.add(WindowEntry{.label = settings.label},
                  {WebViewEntry{.label = settings.label, .windowLabel = settings.label}});
+    auto reference = std::make_unique<policy::WindowReference>();
+    reference->windowLabel = settings.label;
+    windowStates_.insert_or_assign(settings.label, WindowState{
+                                                       .page = *pageUrl,
+                                                       .notifier = WindowNotifier(start),
+                                                       .pageLoads = PageLoadTracker(),
+                                                       .reference = std::move(reference),
+                                                   });
+    events_.emitWindowCreated(settings.label);
+    events_.emitWebviewCreated(settings.label);
 }
 
 void Shell::reopen(bool) {
@@ -76,13 +106,21 @@ void Shell::closeRequested(std::string_view windowLabel) {
     if (pageListensForClose(windowLabel)) {
         decision.prevent();
     }
+    events_.emit(windowLabel, CloseRequested{});
     if (!decision.readOnce()) {
         backend_.destroyWindow(windowLabel);
     }
 }
 
 void Shell::destroyed(std::string_view windowLabel) {
-    if (!windows_.removeWindow(windowLabel) || state_ != State::Running) {
+    if (state_ != State::Running || !windows_.hasWindow(windowLabel)) {
+        return;
+    }
+    events_.emit(windowLabel, Destroyed{});
+    if (const auto found = windowStates_.find(windowLabel); found != windowStates_.end()) {
+        windowStates_.erase(found);
+    }
+    if (!windows_.removeWindow(windowLabel)) {
         return;
     }
     // The last window is gone: the application ends unless an exit hook holds it
@@ -94,23 +132,52 @@ void Shell::destroyed(std::string_view windowLabel) {
     }
 }
 
-void Shell::windowFact(std::string_view, const platform::WindowFact&) {}
+void Shell::windowFact(std::string_view windowLabel, const platform::WindowFact& fact) {
+    if (WindowState* state = stateOf(windowLabel)) {
+        for (const WindowNotification& notification : state->notifier.observe(fact)) {
+            events_.emit(windowLabel, notification);
+        }
+    }
+}
 
 void Shell::schemeRequest(std::string_view, platform::SchemeRequest,
                           std::function<void(platform::SchemeResponse)> answer) {
     answer(platform::SchemeResponse{.status = 500});
 }
 
-platform::SchemeResponse Shell::assetRequest(std::string_view, std::string_view) {
-    return platform::SchemeResponse{.status = 500};
+platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::string_view uri) {
+    const WindowState* state = stateOf(webViewLabel);
+    const app::Url& page = state != nullptr ? state->page : startup_.context->settings.frontendLocation;
+    SchemeAnswer answer = answerAssetRequest(uri, page);
+    return platform::SchemeResponse{
+        .status = answer.status,
+        .headers = std::move(answer.headers),
+        .body = bridge::Bytes(answer.body.begin(), answer.body.end()),
+    };
 }
 
 void Shell::scriptMessage(std::string_view, std::string, std::string) {}
 
-void Shell::pageLoad(std::string_view, platform::PageLoadEvent, std::string) {}
+void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event, std::string url) {
+    WindowState* state = stateOf(webViewLabel);
+    if (state == nullptr) {
+        return;
+    }
+    if (event == platform::PageLoadEvent::Started) {
+        for (std::string& script : state->pageLoads.committed(url)) {
+            backend_.evaluateScript(webViewLabel, std::move(script));
+        }
+    } else {
+        state->pageLoads.finished(url);
+    }
+}
 
 void Shell::sideButton(std::string_view, const platform::SideButtonEvent&) {}
 
-bool Shell::mediaCaptureAllowed(std::string_view, std::string_view) { return false; }
+bool Shell::mediaCaptureAllowed(std::string_view, std::string_view pageUrl) {
+    return decidePermission(PermissionKind::MediaCapture, pageUrl,
+                            [this](const app::Url& page) { return isLocalOrigin(page); }) ==
+           PermissionDecision::Grant;
+}
 
 }  // namespace halvardine::desktop

@@ -6,8 +6,15 @@
 
 #include "app/shell_context.hpp"
 #include "desktop/menu.hpp"
+#include "desktop/named_events.hpp"
+#include "desktop/page_load_tracker.hpp"
+#include "desktop/window_notifications.hpp"
 #include "desktop/window_registry.hpp"
 #include "platform/backend.hpp"
+#include "policy/call_origin.hpp"
+#include "policy/calling_web_view.hpp"
+#include "policy/command_group.hpp"
+#include "policy/gate.hpp"
 
 namespace halvardine::desktop {
 
@@ -32,6 +39,8 @@ public:
     enum class State { Launching, Running, Exiting, Ended };
     State state() const { return state_; }
     const WindowRegistry& windows() const { return windows_; }
+    // The shell's own listeners of named events; none in this application.
+    EventBus& events() { return events_; }
 
     // platform::EventSink
     void ready() override;
@@ -53,7 +62,17 @@ public:
     bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) override;
 
 private:
+    // What the shell keeps per window beside the registry, on the main thread.
+    struct WindowState {
+        app::Url page;
+        WindowNotifier notifier;
+        PageLoadTracker pageLoads;
+        std::unique_ptr<policy::WindowReference> reference;
+    };
+
     void createWindow(const app::WindowSettings& settings);
+    WindowState* stateOf(std::string_view label);
+    bool isLocalOrigin(const app::Url& page) const;
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;
@@ -61,6 +80,11 @@ private:
     ShellStartup startup_;
     platform::Backend& backend_;
     WindowRegistry windows_;
+    std::map<std::string, WindowState, std::less<>> windowStates_;
+    EventBus events_;
+    policy::CustomSchemeTable customSchemes_;
+    policy::CommandGroupRegistry commandGroups_;
+    policy::Gate gate_;
     ResourceTable applicationResources_;
     State state_ = State::Launching;
 };

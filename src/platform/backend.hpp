@@ -78,8 +78,9 @@ public:
     // Tells the loop to stop with this exit code.
     virtual void stop(int exitCode) = 0;
 
-    // Builds, shows and loads one window; throws std::runtime_error on failure.
-    virtual void createWindow(const WindowSetup& setup) = 0;
+    // Builds, shows and loads one window and tells what it starts with (scale
+    // factor and desktop theme); throws std::runtime_error on failure.
+    virtual desktop::WindowStart createWindow(const WindowSetup& setup) = 0;
     // Closes and destroys a window; destroyed() follows.
     virtual void destroyWindow(std::string_view windowLabel) = 0;
     virtual bool anyWindowVisible() const = 0;

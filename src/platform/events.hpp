@@ -8,46 +8,13 @@
 
 #include "bridge/call_record.hpp"
 #include "bridge/header_map.hpp"
+#include "desktop/window_notifications.hpp"
 
 // Plain values the backend reports to the shell.
 namespace halvardine::platform {
 
-// The window's frame changed size: content size in logical points, and the
-// outer position in logical points from the top-left of the screen.
-struct FrameChanged {
-    double contentWidth = 0;
-    double contentHeight = 0;
-    double outerX = 0;
-    double outerY = 0;
-    double scaleFactor = 1;
-};
-// The window moved without changing size.
-struct FrameMoved {
-    double outerX = 0;
-    double outerY = 0;
-    double scaleFactor = 1;
-};
-struct ScaleFactorChanged {
-    double scaleFactor = 1;
-    double contentWidth = 0;
-    double contentHeight = 0;
-};
-struct KeyStatusChanged {
-    bool focused = false;
-};
-enum class Theme { Light, Dark };
-struct AppearanceChanged {
-    Theme theme = Theme::Light;
-};
-enum class DragKind { Enter, Over, Drop, Leave };
-struct FileDragged {
-    DragKind kind = DragKind::Enter;
-    std::vector<std::string> uris;  // the dragged URI list, enter and drop only
-    double x = 0;                   // pointer in the web view, points, origin top left
-    double y = 0;
-};
-using WindowFact = std::variant<FrameChanged, FrameMoved, ScaleFactorChanged, KeyStatusChanged,
-                                AppearanceChanged, FileDragged>;
+// The window facts the backend reports; the shell turns them into notifications.
+using desktop::WindowFact;
 
 struct SchemeRequest {
     std::string method;

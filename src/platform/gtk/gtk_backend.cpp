@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/gtk/gtk_menu_bar.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -82,10 +83,15 @@ void GtkBackend::stop(int exitCode) {
     }
 }
 
-void GtkBackend::createWindow(const WindowSetup& setup) {
+desktop::WindowStart GtkBackend::createWindow(const WindowSetup& setup) {
     auto window = std::make_unique<GtkWindowHandle>(*this, setup, G_MENU_MODEL(menuModel_));
+    const desktop::WindowStart start{
+        .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->window)),
+        .theme = desktopTheme(),
+    };
     std::string label = setup.settings.label;
     windows_.insert_or_assign(std::move(label), std::move(window));
+    return start;
 }
 
 void GtkBackend::destroyWindow(std::string_view windowLabel) {

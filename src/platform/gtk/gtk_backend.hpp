@@ -25,7 +25,7 @@ public:
     int run(EventSink& sink, const desktop::Menu& menu) override;
     void post(std::function<void()> work) override;
     void stop(int exitCode) override;
-    void createWindow(const WindowSetup& setup) override;
+    desktop::WindowStart createWindow(const WindowSetup& setup) override;
     void destroyWindow(std::string_view windowLabel) override;
     bool anyWindowVisible() const override;
     void evaluateScript(std::string_view webViewLabel, std::string script) override;

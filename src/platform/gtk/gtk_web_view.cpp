@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/web_view_rules.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -133,9 +134,18 @@ void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
                                                  uri != nullptr ? uri : ""));
 }
 
+void applyDecision(WebKitPolicyDecision* decision, desktop::PolicyDecision verdict) {
+    if (verdict == desktop::PolicyDecision::Allow) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+}
+
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    // There is no download handler: nothing is ever saved.
-    webkit_download_cancel(download);
+    if (desktop::decideDownloadStarted() == desktop::PolicyDecision::Cancel) {
+        webkit_download_cancel(download);
+    }
 }
 
 WebKitWebContext* sharedContext(GtkBackend& backend) {
@@ -194,9 +204,26 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandl
     }
 }
 
-gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog*, GtkWindowHandle*) {
-    // Handled without showing anything: alert returns at once, confirm answers
-    // false (cancelled) and prompt null.
+desktop::ScriptDialogKind dialogKind(WebKitScriptDialog* dialog) {
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM: return desktop::ScriptDialogKind::Confirm;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: return desktop::ScriptDialogKind::Prompt;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            return desktop::ScriptDialogKind::BeforeUnloadConfirm;
+        default: return desktop::ScriptDialogKind::Alert;
+    }
+}
+
+// Returning TRUE without a panel: the answer set here is what the page gets.
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, GtkWindowHandle*) {
+    const auto answer = desktop::answerScriptDialog(dialogKind(dialog));
+    if (const auto* confirm = std::get_if<desktop::AnswerConfirm>(&answer)) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, confirm->confirmed);
+    } else if (const auto* prompt = std::get_if<desktop::AnswerPrompt>(&answer)) {
+        if (prompt->text) {
+            webkit_script_dialog_prompt_set_text(dialog, prompt->text->c_str());
+        }
+    }
     return TRUE;
 }
 
@@ -213,23 +240,30 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
                         GtkWindowHandle*) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
-            webkit_policy_decision_use(decision);
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            const char* uri = webkit_uri_request_get_uri(request);
+            applyDecision(decision,
+                          desktop::decideNavigation(desktop::NavigationRequest{
+                              .address = uri != nullptr ? uri : "",
+                              .kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+                                          ? desktop::NavigationKind::NewWindow
+                                          : desktop::NavigationKind::SameView,
+                          }));
             return TRUE;
-        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-            // No new-window rule: nothing opens and the page stays as it is.
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
+        }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
-            // What the web view cannot show would become a download; there is no
-            // download handler, so it is refused and the page stays as it is.
-            if (!webkit_response_policy_decision_is_mime_type_supported(responseDecision) ||
-                isAttachment(response)) {
-                webkit_policy_decision_ignore(decision);
-            } else {
-                webkit_policy_decision_use(decision);
-            }
+            const bool showable = webkit_response_policy_decision_is_mime_type_supported(responseDecision);
+            // WebKitGTK turns a response it cannot show into a download when it is
+            // used, so only what it can show is let through; the rest shows nothing.
+            applyDecision(decision, showable ? desktop::decideResponse(desktop::ResponseFacts{
+                                                   .canShowMimeType = showable,
+                                                   .isAttachment = isAttachment(response)})
+                                             : desktop::PolicyDecision::Cancel);
             return TRUE;
         }
     }
@@ -238,7 +272,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 gboolean onPermissionRequest(WebKitWebView* webView, WebKitPermissionRequest* request,
                              GtkWindowHandle* window) {
-    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+        !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
         return FALSE;  // the engine's default: denied
     }
     // The request names no origin: it comes from the page the view shows.
@@ -330,6 +365,176 @@ void detachWebView(GtkWindowHandle& window) {
     }
 }
 
-void connectWindowFacts(GtkWindowHandle&) {}
+desktop::Theme desktopTheme() {
+    gchar* themeName = nullptr;
+    gboolean preferDark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &themeName,
+                 "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    const desktop::Theme theme =
+        preferDark ? desktop::Theme::Dark
+                   : desktop::themeFromDesktop(std::nullopt, themeName != nullptr ? themeName : "");
+    g_free(themeName);
+    return theme;
+}
+
+namespace {
+
+void report(GtkWindowHandle& window, const WindowFact& fact) {
+    window.backend.sink().windowFact(window.label, fact);
+}
+
+app::LogicalPosition outerPosition(GtkWindowHandle& window) {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(GTK_WINDOW(window.window), &x, &y);
+    return {static_cast<double>(x), static_cast<double>(y)};
+}
+
+double scaleOf(GtkWindowHandle& window) {
+    return static_cast<double>(gtk_widget_get_scale_factor(window.window));
+}
+
+// The web view's allocation is the content size, so its changes are the resizes.
+void onContentAllocated(GtkWidget*, GdkRectangle* allocation, GtkWindowHandle* window) {
+    if (allocation->width == window->lastContentWidth &&
+        allocation->height == window->lastContentHeight) {
+        return;
+    }
+    window->lastContentWidth = allocation->width;
+    window->lastContentHeight = allocation->height;
+    report(*window, desktop::FrameResized{
+                        .contentSize = {static_cast<double>(allocation->width),
+                                        static_cast<double>(allocation->height)},
+                        .outerPosition = outerPosition(*window),
+                        .scaleFactor = scaleOf(*window),
+                    });
+}
+
+gboolean onConfigure(GtkWidget*, GdkEventConfigure*, GtkWindowHandle* window) {
+    report(*window, desktop::FrameMoved{.outerPosition = outerPosition(*window),
+                                        .scaleFactor = scaleOf(*window)});
+    return FALSE;
+}
+
+void onScaleFactor(GObject*, GParamSpec*, GtkWindowHandle* window) {
+    report(*window, desktop::ScaleFactorRead{
+                        .scaleFactor = scaleOf(*window),
+                        .contentSize = {static_cast<double>(window->lastContentWidth),
+                                        static_cast<double>(window->lastContentHeight)},
+                    });
+}
+
+void onActive(GObject*, GParamSpec*, GtkWindowHandle* window) {
+    report(*window, desktop::KeyStatusChanged{.isKey = gtk_window_is_active(GTK_WINDOW(window->window)) != 0});
+}
+
+void onThemeSetting(GObject*, GParamSpec*, GtkWindowHandle* window) {
+    report(*window, desktop::DesktopThemeRead{.theme = desktopTheme()});
+}
+
+// --- File drags: the shell takes them and the page's own drop handling never runs ---------
+
+GdkAtom uriListTarget() { return gdk_atom_intern_static_string("text/uri-list"); }
+
+bool offersUris(GdkDragContext* context) {
+    for (GList* target = gdk_drag_context_list_targets(context); target != nullptr;
+         target = target->next) {
+        if (GDK_POINTER_TO_ATOM(target->data) == uriListTarget()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                      GtkWindowHandle* window) {
+    gdk_drag_status(context, GDK_ACTION_COPY, time);
+    if (window->drag.inside) {
+        report(*window, desktop::FileDragMoved{.x = static_cast<double>(x), .y = static_cast<double>(y)});
+        return TRUE;
+    }
+    window->drag = {.inside = true, .dropping = false, .x = static_cast<double>(x),
+                    .y = static_cast<double>(y)};
+    // Entering reports the dragged paths, which arrive with the drag's data.
+    if (offersUris(context)) {
+        gtk_drag_get_data(widget, context, uriListTarget(), time);
+    } else {
+        report(*window, desktop::FileDragEntered{.x = window->drag.x, .y = window->drag.y});
+    }
+    return TRUE;
+}
+
+// GTK raises drag-leave just before drag-drop too, so leaving is reported from the
+// main loop, once it is clear that no drop followed.
+gboolean reportLeave(gpointer data) {
+    auto* window = static_cast<GtkWindowHandle*>(data);
+    window->drag.leaveSource = 0;
+    if (window->drag.inside && !window->drag.dropping) {
+        window->drag.inside = false;
+        report(*window, desktop::FileDragLeft{});
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void onDragLeave(GtkWidget* widget, GdkDragContext*, guint, GtkWindowHandle* window) {
+    g_signal_stop_emission_by_name(widget, "drag-leave");
+    if (window->drag.leaveSource == 0) {
+        window->drag.leaveSource = g_idle_add(reportLeave, window);
+    }
+}
+
+gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
+                    GtkWindowHandle* window) {
+    window->drag.dropping = true;
+    window->drag.x = x;
+    window->drag.y = y;
+    if (offersUris(context)) {
+        gtk_drag_get_data(widget, context, uriListTarget(), time);
+    } else {
+        report(*window, desktop::FileDropped{.x = window->drag.x, .y = window->drag.y});
+        gtk_drag_finish(context, TRUE, FALSE, time);
+        window->drag = {};
+    }
+    return TRUE;
+}
+
+void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data,
+                guint, guint time, GtkWindowHandle* window) {
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    std::vector<std::string> uris;
+    if (gchar** list = gtk_selection_data_get_uris(data)) {
+        for (gchar** uri = list; *uri != nullptr; ++uri) {
+            uris.emplace_back(*uri);
+        }
+        g_strfreev(list);
+    }
+    if (window->drag.dropping) {
+        report(*window, desktop::FileDropped{.uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
+        gtk_drag_finish(context, TRUE, FALSE, time);
+        window->drag.inside = false;
+        window->drag.dropping = false;
+    } else if (window->drag.inside) {
+        report(*window, desktop::FileDragEntered{.uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
+    }
+}
+
+}  // namespace
+
+void connectWindowFacts(GtkWindowHandle& window, bool takeFileDrags) {
+    g_signal_connect(window.webView, "size-allocate", G_CALLBACK(onContentAllocated), &window);
+    g_signal_connect(window.window, "configure-event", G_CALLBACK(onConfigure), &window);
+    g_signal_connect(window.window, "notify::scale-factor", G_CALLBACK(onScaleFactor), &window);
+    g_signal_connect(window.window, "notify::is-active", G_CALLBACK(onActive), &window);
+    GtkSettings* settings = gtk_settings_get_default();
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeSetting), &window);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                     G_CALLBACK(onThemeSetting), &window);
+    if (takeFileDrags) {
+        g_signal_connect(window.webView, "drag-motion", G_CALLBACK(onDragMotion), &window);
+        g_signal_connect(window.webView, "drag-leave", G_CALLBACK(onDragLeave), &window);
+        g_signal_connect(window.webView, "drag-drop", G_CALLBACK(onDragDrop), &window);
+        g_signal_connect(window.webView, "drag-data-received", G_CALLBACK(onDragData), &window);
+    }
+}
 
 }  // namespace halvardine::platform::gtk

@@ -15,7 +15,11 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup);
 // Stops the web view's signals from reaching the shell.
 void detachWebView(GtkWindowHandle& window);
 
-// Size, position, scale, focus and appearance changes of the window.
-void connectWindowFacts(GtkWindowHandle& window);
+// Size, position, scale, focus and appearance changes of the window, and file
+// drags over its web view.
+void connectWindowFacts(GtkWindowHandle& window, bool takeFileDrags);
+
+// The desktop's light or dark preference as GTK knows it.
+desktop::Theme desktopTheme();
 
 }  // namespace halvardine::platform::gtk

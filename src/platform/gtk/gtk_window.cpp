@@ -119,7 +119,7 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const WindowSetup& setup, GM
     g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), this);
-    connectWindowFacts(*this);
+    connectWindowFacts(*this, settings.dragDropEnabled);
 
     if (settings.visible) {
         if (settings.focus) {
@@ -146,6 +146,11 @@ void GtkWindowHandle::toggleFullscreen() {
 }
 
 void GtkWindowHandle::detach() {
+    if (drag.leaveSource != 0) {
+        g_source_remove(drag.leaveSource);
+        drag.leaveSource = 0;
+    }
+    g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
     g_signal_handlers_disconnect_by_data(window, this);
     g_signal_handlers_disconnect_by_data(webView, this);
     detachWebView(*this);

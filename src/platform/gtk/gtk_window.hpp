@@ -28,6 +28,18 @@ struct GtkWindowHandle {
     GtkWidget* window = nullptr;
     WebKitWebView* webView = nullptr;
     bool fullscreen = false;
+
+    // What the fact watchers remember between signals.
+    int lastContentWidth = -1;
+    int lastContentHeight = -1;
+    desktop::Theme theme = desktop::Theme::Light;
+    struct Drag {
+        bool inside = false;
+        bool dropping = false;
+        double x = 0;
+        double y = 0;
+        guint leaveSource = 0;
+    } drag;
 };
 
 }  // namespace halvardine::platform::gtk

@@ -21,12 +21,13 @@ public:
     }
     void post(std::function<void()> work) override { work(); }
     void stop(int exitCode) override { stoppedWith = exitCode; }
-    void createWindow(const platform::WindowSetup& setup) override {
+    WindowStart createWindow(const platform::WindowSetup& setup) override {
         if (failCreate) {
             throw std::runtime_error("no web view");
         }
         created.push_back(setup.settings.label);
         pageUrls.push_back(setup.pageUrl);
+        return WindowStart{};
     }
     void destroyWindow(std::string_view label) override {
         destroyedWindows.emplace_back(label);
