@@ -3,14 +3,28 @@
 namespace halvardine::bridge::scripts {
 
 std::string scriptLiteral(const nlohmann::json& value) {
-    const std::string json = value.dump();
+    return scriptLiteralOfJsonText(value.dump());
+}
+
+std::string scriptLiteralOfJsonText(std::string_view jsonText) {
     std::string literal = "JSON.parse('";
-    literal.reserve(json.size() + 16);
-    for (const char c : json) {
-        if (c == '\\' || c == '\'') {
-            literal += '\\';
+    literal.reserve(jsonText.size() + 16);
+    for (const char c : jsonText) {
+        switch (c) {
+            case '\\':
+            case '\'':
+                literal += '\\';
+                literal += c;
+                break;
+            case '\n':
+                literal += "\\n";
+                break;
+            case '\r':
+                literal += "\\r";
+                break;
+            default:
+                literal += c;
         }
-        literal += c;
     }
     literal += "')";
     return literal;
@@ -24,7 +38,8 @@ Substitution raw(std::string_view name, std::string text) {
     return {"__RAW_" + std::string(name) + "__", std::move(text)};
 }
 
-std::string render(std::string_view scriptTemplate, std::initializer_list<Substitution> substitutions) {
+std::string render(std::string_view scriptTemplate,
+                   std::initializer_list<Substitution> substitutions) {
     std::string text(scriptTemplate);
     for (const Substitution& substitution : substitutions) {
         std::string result;

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "bridge/answer.hpp"
+#include "bridge/call_record.hpp"
+
+// The fallback transport: page calls as JSON text posted to the "ipc" script
+// message handler, answered by a script evaluated in the page. The web-view layer
+// calls readScriptMessage for each message; for a CallRecord it hands the record
+// to the gate with a responder that evaluates answerScript(...) in the main frame
+// on the main thread; for an EvaluateScript it evaluates the script; for a
+// DroppedMessage it does nothing.
+namespace halvardine::bridge {
+
+// A script to evaluate in the page's main frame, its result unused.
+struct EvaluateScript {
+    std::string script;
+};
+
+// A message that cannot be attributed to a page: nothing runs for it.
+struct DroppedMessage {};
+
+using ScriptMessageOutcome = std::variant<CallRecord, EvaluateScript, DroppedMessage>;
+
+// Reads one message. Text that is not exactly one fallback message (one JSON
+// object with the expected members, nothing but white space after it) gives a
+// console.error call with the description. The frame URL must then be an absolute
+// URL, or the message is dropped: the gate needs the page's address to decide.
+// frameUrl must be the URL of the frame that really posted the message.
+ScriptMessageOutcome readScriptMessage(std::string_view text, std::string_view frameUrl);
+
+// Answers above this many bytes, when they are objects or arrays, reach the page
+// as a JSON.parse call on a string literal, which engines read faster than an
+// object literal of that size.
+inline constexpr std::size_t kLargeAnswerBytes = 10240;
+// An answer in script-literal form must stay below the longest string an engine
+// builds (2^30 - 2 characters); longer ones stay plain JSON.
+inline constexpr std::size_t kScriptLiteralLimit = (std::size_t{1} << 30) - 2;
+
+// The script that delivers an answer to the callback it names: the success id for
+// ok answers, the error id for errors.
+std::string answerScript(const Answer& answer, std::uint32_t successCallback,
+                         std::uint32_t errorCallback);
+
+}  // namespace halvardine::bridge

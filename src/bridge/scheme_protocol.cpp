@@ -1,0 +1,410 @@
+#include "bridge/scheme_protocol.hpp"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "bridge/wire_format.hpp"
+
+namespace halvardine::bridge {
+namespace {
+
+constexpr std::string_view kPlainText = "text/plain";
+constexpr std::string_view kJson = "application/json";
+constexpr std::string_view kOctetStream = "application/octet-stream";
+
+Bytes toBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Every response, whichever step produced it, ends with these two headers: the
+// page's origin differs from the scheme's, and the page must read shell-response.
+SchemeResponse finish(SchemeResponse response) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
+    return response;
+}
+
+SchemeResponse plainText(int status, std::string_view message) {
+    return finish({.status = status,
+                   .headers = {{"Content-Type", std::string(kPlainText)}},
+                   .body = toBytes(message)});
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// Decodes %XX escapes; a "%" that does not start one stays as it is.
+std::string percentDecode(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]);
+            const int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        decoded += text[i];
+    }
+    return decoded;
+}
+
+// Replaces each maximal ill-formed subsequence with U+FFFD, as browsers decode
+// UTF-8, so the command key is always valid text.
+std::string toValidUtf8(std::string_view bytes) {
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        // The number of continuation bytes, and the range allowed for the first of
+        // them (which rules out overlong forms, surrogates and values past U+10FFFF).
+        std::size_t needed = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        std::size_t length = 1;
+        while (length <= needed && i + length < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[i + length]);
+            const unsigned char min = length == 1 ? low : 0x80;
+            const unsigned char max = length == 1 ? high : 0xBF;
+            if (next < min || next > max) {
+                break;
+            }
+            ++length;
+        }
+        if (needed != 0 && length == needed + 1) {
+            text.append(bytes.substr(i, length));
+        } else {
+            text += kReplacement;
+        }
+        i += length;
+    }
+    return text;
+}
+
+bool isTokenChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::string toLowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// A cursor over a header value, for the media-type grammar:
+//   type "/" subtype *( OWS ";" OWS [ name "=" ( token / quoted-string ) ] )
+class MediaTypeReader {
+  public:
+    explicit MediaTypeReader(std::string_view text) : text_(text) {}
+
+    std::optional<std::string> read() {
+        skipWhitespace();
+        const auto type = token();
+        if (type.empty() || !consume('/')) {
+            return std::nullopt;
+        }
+        const auto subtype = token();
+        if (subtype.empty()) {
+            return std::nullopt;
+        }
+        std::string mediaType = toLowerAscii(type) + '/' + toLowerAscii(subtype);
+        while (true) {
+            skipWhitespace();
+            if (atEnd()) {
+                return mediaType;
+            }
+            if (!consume(';')) {
+                return std::nullopt;
+            }
+            skipWhitespace();
+            if (atEnd() || peek() == ';') {
+                continue;
+            }
+            const auto name = token();
+            if (name.empty() || !consume('=')) {
+                return std::nullopt;
+            }
+            const auto value = peek() == '"' ? quotedString() : token();
+            if (value.empty()) {
+                return std::nullopt;
+            }
+            mediaType += "; " + toLowerAscii(name) + '=' + std::string(value);
+        }
+    }
+
+  private:
+    bool atEnd() const { return position_ == text_.size(); }
+    char peek() const { return atEnd() ? '\0' : text_[position_]; }
+
+    bool consume(char c) {
+        if (peek() != c || atEnd()) {
+            return false;
+        }
+        ++position_;
+        return true;
+    }
+
+    void skipWhitespace() {
+        while (!atEnd() && (peek() == ' ' || peek() == '\t')) {
+            ++position_;
+        }
+    }
+
+    std::string_view token() {
+        const std::size_t start = position_;
+        while (!atEnd() && isTokenChar(peek())) {
+            ++position_;
+        }
+        return text_.substr(start, position_ - start);
+    }
+
+    // The whole quoted string with its quotes, or nothing when it is not closed.
+    std::string_view quotedString() {
+        const std::size_t start = position_++;
+        while (!atEnd()) {
+            const char c = text_[position_++];
+            if (c == '"') {
+                return text_.substr(start, position_ - start);
+            }
+            if (c == '\\') {
+                if (atEnd()) {
+                    break;
+                }
+                ++position_;
+            }
+        }
+        return {};
+    }
+
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+std::string essence(std::string_view mediaType) {
+    return std::string(mediaType.substr(0, mediaType.find(';')));
+}
+
+// Why a request cannot become a call record: the text of the 500 response.
+struct Failure {
+    std::string message;
+};
+
+template <typename T>
+using Checked = std::variant<T, Failure>;
+
+// Reads one header that must be present and text.
+Checked<std::string> requiredText(const HeaderMap& headers, std::string_view name,
+                                  std::string_view missing, std::string_view notText) {
+    const auto value = headers.get(name);
+    if (!value) {
+        return Failure{std::string(missing)};
+    }
+    if (!isVisibleHeaderText(*value)) {
+        return Failure{std::string(notText)};
+    }
+    return std::string(*value);
+}
+
+struct CallbackHeaderTexts {
+    std::string_view name;
+    std::string_view missing;
+    std::string_view notText;
+    std::string_view notNumber;
+};
+
+constexpr CallbackHeaderTexts kSuccessCallbackHeader{
+    .name = "Shell-Callback",
+    .missing = "missing Shell-Callback header",
+    .notText = "Shell callback header value must be a string",
+    .notNumber = "Shell callback header value must be a numeric string",
+};
+constexpr CallbackHeaderTexts kErrorCallbackHeader{
+    .name = "Shell-Error",
+    .missing = "missing Shell-Error header",
+    .notText = "Shell error header value must be a string",
+    .notNumber = "Shell error header value must be a numeric string",
+};
+
+Checked<std::uint32_t> callbackId(const HeaderMap& headers, const CallbackHeaderTexts& texts) {
+    const auto value = requiredText(headers, texts.name, texts.missing, texts.notText);
+    if (const auto* failure = std::get_if<Failure>(&value)) {
+        return *failure;
+    }
+    const auto id = parseDecimalU32(std::get<std::string>(value));
+    if (!id) {
+        return Failure{std::string(texts.notNumber)};
+    }
+    return *id;
+}
+
+Checked<CallBody> readBody(const ContentType& contentType, Bytes body) {
+    if (std::holds_alternative<OctetStream>(contentType)) {
+        return CallBody{std::move(body)};
+    }
+    if (std::holds_alternative<JsonContent>(contentType)) {
+        if (body.empty()) {
+            return CallBody{nlohmann::json::object()};
+        }
+        try {
+            return CallBody{nlohmann::json::parse(body.begin(), body.end())};
+        } catch (const nlohmann::json::exception& error) {
+            return Failure{error.what()};
+        }
+    }
+    const std::string shown = std::holds_alternative<AnyContent>(contentType)
+                                  ? std::string("*/*")
+                                  : std::get<OtherContent>(contentType).mediaType;
+    return Failure{"content type " + shown + " is not implemented"};
+}
+
+}  // namespace
+
+std::string commandKeyFromPath(std::string_view path) {
+    if (path.starts_with('/')) {
+        path.remove_prefix(1);
+    }
+    return toValidUtf8(percentDecode(path));
+}
+
+std::optional<ContentType> readContentType(std::optional<std::string_view> value) {
+    if (!value || !isVisibleHeaderText(*value)) {
+        return OctetStream{};
+    }
+    if (*value == "*/*") {
+        return AnyContent{};
+    }
+    auto mediaType = MediaTypeReader(*value).read();
+    if (!mediaType) {
+        return std::nullopt;
+    }
+    const std::string kind = essence(*mediaType);
+    if (kind == kJson) {
+        return JsonContent{};
+    }
+    if (kind == kOctetStream) {
+        return OctetStream{};
+    }
+    return OtherContent{std::move(*mediaType)};
+}
+
+SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView) {
+    // Browsers send a preflight before a cross-origin POST with custom headers.
+    if (request.method == "OPTIONS") {
+        return finish({.status = 200, .headers = {{"Access-Control-Allow-Headers", "*"}}});
+    }
+    if (request.method != "POST") {
+        return plainText(405, "only POST and OPTIONS are allowed");
+    }
+    if (webView == WebViewState::Gone) {
+        return plainText(500, "failed to acquire webview reference");
+    }
+
+    const HeaderMap& headers = request.headers;
+    std::string commandKey = commandKeyFromPath(request.path);
+
+    const auto contentType = readContentType(headers.get("Content-Type"));
+    if (!contentType) {
+        return plainText(500, "unknown content type");
+    }
+
+    auto invokeKey = requiredText(headers, "Shell-Invoke-Key", "missing Shell-Invoke-Key header",
+                                  "Shell invoke key header value must be a string");
+    if (const auto* failure = std::get_if<Failure>(&invokeKey)) {
+        return plainText(500, failure->message);
+    }
+
+    const auto origin = requiredText(headers, "Origin", "missing Origin header",
+                                     "Origin header value must be a string");
+    if (const auto* failure = std::get_if<Failure>(&origin)) {
+        return plainText(500, failure->message);
+    }
+    auto pageUrl = app::Url::parse(std::get<std::string>(origin));
+    if (!pageUrl) {
+        return plainText(500, "Origin header is not a valid URL");
+    }
+
+    const auto successCallback = callbackId(headers, kSuccessCallbackHeader);
+    if (const auto* failure = std::get_if<Failure>(&successCallback)) {
+        return plainText(500, failure->message);
+    }
+    const auto errorCallback = callbackId(headers, kErrorCallbackHeader);
+    if (const auto* failure = std::get_if<Failure>(&errorCallback)) {
+        return plainText(500, failure->message);
+    }
+
+    auto body = readBody(*contentType, std::move(request.body));
+    if (const auto* failure = std::get_if<Failure>(&body)) {
+        return plainText(500, failure->message);
+    }
+
+    return CallRecord{
+        .commandKey = std::move(commandKey),
+        .successCallback = std::get<std::uint32_t>(successCallback),
+        .errorCallback = std::get<std::uint32_t>(errorCallback),
+        .pageUrl = std::move(*pageUrl),
+        .body = std::move(std::get<CallBody>(body)),
+        .headers = std::move(request.headers),
+        .invokeKey = std::move(std::get<std::string>(invokeKey)),
+    };
+}
+
+SchemeResponse schemeResponse(const Answer& answer) {
+    const auto respond = [](std::string_view contentType, std::string_view outcome, Bytes body) {
+        return finish({.status = 200,
+                       .headers = {{"Content-Type", std::string(contentType)},
+                                   {"shell-response", std::string(outcome)}},
+                       .body = std::move(body)});
+    };
+    return std::visit(
+        [&](const auto& value) -> SchemeResponse {
+            using Kind = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Kind, OkJson>) {
+                return respond(kJson, "ok", toBytes(value.jsonText));
+            } else if constexpr (std::is_same_v<Kind, OkRaw>) {
+                return respond(kOctetStream, "ok", value.bytes);
+            } else {
+                return respond(kJson, "error", toBytes(dumpLenient(value.value)));
+            }
+        },
+        answer);
+}
+
+}  // namespace halvardine::bridge

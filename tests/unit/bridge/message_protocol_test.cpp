@@ -1,0 +1,167 @@
+#include "bridge/message_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace halvardine::bridge {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kPage = "https://app.example.com/desktop";
+
+json validMessage() {
+    return {{"cmd", "plugin:webview|print"},
+            {"callback", 4294967295u},
+            {"error", 0},
+            {"payload", {{"value", 1}}},
+            {"options", {{"headers", {{"X-One", "1"}}}, {"customProtocolIpcBlocked", true}}},
+            {"__SHELL_INVOKE_KEY__", "01234567890123456789"},
+            {"ignored", "extra member"}};
+}
+
+// The description a console.error script shows, or nothing for other outcomes.
+std::optional<std::string> consoleError(const ScriptMessageOutcome& outcome) {
+    const auto* evaluate = std::get_if<EvaluateScript>(&outcome);
+    if (evaluate == nullptr || !evaluate->script.starts_with("console.error(") ||
+        !evaluate->script.ends_with(")")) {
+        return std::nullopt;
+    }
+    const std::string argument = evaluate->script.substr(14, evaluate->script.size() - 15);
+    return json::parse(argument).get<std::string>();
+}
+
+TEST(ScriptMessage, BuildsTheCallRecord) {
+    const auto outcome = readScriptMessage(validMessage().dump() + " \n\t", kPage);
+    ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome));
+    const auto& record = std::get<CallRecord>(outcome);
+    EXPECT_EQ(record.commandKey, "plugin:webview|print");
+    EXPECT_EQ(record.successCallback, 4294967295u);
+    EXPECT_EQ(record.errorCallback, 0u);
+    EXPECT_EQ(record.pageUrl.href(), kPage);
+    EXPECT_EQ(std::get<json>(record.body), json({{"value", 1}}));
+    EXPECT_EQ(record.headers.get("x-one"), "1");
+    EXPECT_EQ(record.invokeKey, "01234567890123456789");
+}
+
+TEST(ScriptMessage, OptionsMayBeAbsentOrNullAndPayloadAnyValue) {
+    for (const json& options :
+         {json(nullptr), json::object(), json({{"headers", json::object()}})}) {
+        json message = validMessage();
+        message["options"] = options;
+        message["payload"] = nullptr;
+        const auto outcome = readScriptMessage(message.dump(), kPage);
+        ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome)) << options;
+        EXPECT_TRUE(std::get<CallRecord>(outcome).headers.empty());
+        EXPECT_EQ(std::get<json>(std::get<CallRecord>(outcome).body), nullptr);
+    }
+    json message = validMessage();
+    message.erase("options");
+    EXPECT_TRUE(std::holds_alternative<CallRecord>(readScriptMessage(message.dump(), kPage)));
+}
+
+TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string descriptionStart;
+    };
+    const auto with = [](const char* member, json value) {
+        json message = validMessage();
+        message[member] = std::move(value);
+        return message.dump();
+    };
+    const auto without = [](const char* member) {
+        json message = validMessage();
+        message.erase(member);
+        return message.dump();
+    };
+    const std::vector<Case> cases = {
+        {"trailing garbage", validMessage().dump() + " x", "[json.exception.parse_error"},
+        {"two values", validMessage().dump() + "{}", "[json.exception.parse_error"},
+        {"empty text", "", "[json.exception.parse_error"},
+        {"not an object", "[1]", "invalid type: expected a JSON object"},
+        {"cmd missing", without("cmd"), "missing field `cmd`"},
+        {"cmd a number", with("cmd", 1), "invalid type for `cmd`"},
+        {"callback negative", with("callback", -1), "invalid type for `callback`"},
+        {"callback too large", with("callback", 4294967296u), "invalid type for `callback`"},
+        {"callback fractional", with("callback", 1.5), "invalid type for `callback`"},
+        {"error as text", with("error", "1"), "invalid type for `error`"},
+        {"key missing", without("__SHELL_INVOKE_KEY__"), "missing field `__SHELL_INVOKE_KEY__`"},
+        {"options a number", with("options", 5), "invalid type for `options`"},
+        {"headers an array", with("options", {{"headers", json::array({"a", "b"})}}),
+         "invalid type for `options.headers`"},
+        {"header value a number", with("options", {{"headers", {{"a", 1}}}}),
+         "invalid value for header \"a\""},
+        {"header name not a token", with("options", {{"headers", {{"a b", "1"}}}}),
+         "invalid header name \"a b\""},
+        {"header value with a line break", with("options", {{"headers", {{"a", "1\r\nb: 2"}}}}),
+         "invalid value for header \"a\""},
+        {"blocked flag as text", with("options", {{"customProtocolIpcBlocked", "yes"}}),
+         "invalid type for `options.customProtocolIpcBlocked`"},
+    };
+    for (const Case& c : cases) {
+        const auto description = consoleError(readScriptMessage(c.text, kPage));
+        ASSERT_TRUE(description) << c.what;
+        EXPECT_TRUE(description->starts_with(c.descriptionStart)) << c.what << ": " << *description;
+    }
+}
+
+TEST(ScriptMessage, MessagesFromFramesWithoutAnAbsoluteUrlAreDropped) {
+    for (const char* frameUrl : {"", "desktop/index.html", "//app.example.com/"}) {
+        EXPECT_TRUE(std::holds_alternative<DroppedMessage>(
+            readScriptMessage(validMessage().dump(), frameUrl)))
+            << frameUrl;
+    }
+}
+
+// A JSON text of exactly size bytes that starts with first: an array or object
+// padded with a long string, or a string.
+std::string jsonOfSize(char first, std::size_t size) {
+    const std::string_view open = first == '[' ? "[\"" : first == '{' ? "{\"k\":\"" : "\"";
+    const std::string_view close = first == '[' ? "\"]" : first == '{' ? "\"}" : "\"";
+    std::string text(open);
+    text.append(size - open.size() - close.size(), 'a');
+    text.append(close);
+    return text;
+}
+
+TEST(AnswerScript, LargeObjectsAndArraysTravelAsScriptLiterals) {
+    struct Case {
+        char first;
+        std::size_t size;
+        bool literal;
+    };
+    for (const Case& c : {Case{'[', 10240, false}, Case{'[', 10241, true}, Case{'{', 10241, true},
+                          Case{'"', 10241, false}, Case{'{', 10240, false}}) {
+        const std::string text = jsonOfSize(c.first, c.size);
+        ASSERT_EQ(text.size(), c.size);
+        const std::string expected = c.literal ? "JSON.parse('" + text + "')" : text;
+        EXPECT_EQ(answerScript(OkJson{text}, 5, 6),
+                  "window.__SHELL_INTERNALS__.runCallback(5, " + expected + ")")
+            << c.first << c.size;
+    }
+    // The literal form escapes what would end or break the string.
+    const std::string quoted = "[\"it's \\\\" + std::string(10240, 'a') + "\"]";
+    EXPECT_EQ(answerScript(OkJson{quoted}, 5, 6),
+              "window.__SHELL_INTERNALS__.runCallback(5, JSON.parse('[\"it\\'s \\\\\\\\" +
+                  std::string(10240, 'a') + "\"]'))");
+}
+
+TEST(AnswerScript, RawBodiesAreByteArraysAndErrorsGoToTheErrorCallback) {
+    EXPECT_EQ(answerScript(OkRaw{{0, 7, 255}}, 1, 2),
+              "window.__SHELL_INTERNALS__.runCallback(1, [0,7,255])");
+    EXPECT_TRUE(answerScript(OkRaw{Bytes(6000, 1)}, 1, 2)
+                    .starts_with("window.__SHELL_INTERNALS__.runCallback(1, JSON.parse('[1,1,"));
+    EXPECT_EQ(answerScript(errorMessage("Command x not allowed by ACL"), 1, 2),
+              "window.__SHELL_INTERNALS__.runCallback(2, \"Command x not allowed by ACL\")");
+    // Text that is not UTF-8 has no JSON form: the page is told why instead.
+    const std::string script = answerScript(ErrorJson{json("\xff")}, 1, 2);
+    EXPECT_TRUE(script.starts_with(
+        "window.__SHELL_INTERNALS__.runCallback(2, \"[json.exception.type_error"))
+        << script;
+}
+
+}  // namespace
+}  // namespace halvardine::bridge
