@@ -6,6 +6,34 @@
 #include "desktop/asset_scheme.hpp"
 #include "desktop/decision.hpp"
 #include "desktop/web_view_rules.hpp"
+#include "bridge/message_protocol.hpp"
+#include "bridge/scheme_protocol.hpp"
+#include "bridge/scripts/page_scripts.hpp"
+
+namespace halvardine::desktop {
+namespace {
+
+// The channel-data group: the one command a page can reach under the compiled-in
+// policy, by which it collects large channel messages.
+class ChannelDataGroup final : public policy::CommandGroup {
+public:
+    explicit ChannelDataGroup(bridge::ChannelDataCache& cache) : cache_(cache) {}
+    std::string_view name() const override { return bridge::kChannelGroupName; }
+    bool handle(bridge::CallRecord& call, const policy::Resolution&,
+                bridge::Responder& responder) override {
+        if (call.commandKey != bridge::kFetchChannelDataCommandName) {
+            return false;
+        }
+        responder.respond(bridge::fetchChannelData(call.headers, cache_));
+        return true;
+    }
+
+private:
+    bridge::ChannelDataCache& cache_;
+};
+
+}  // namespace
+}  // namespace halvardine::desktop
 
 namespace halvardine::desktop {
 
@@ -18,7 +46,10 @@ Shell::Shell(ShellStartup startup, platform::Backend& backend)
           .authority = startup_.context->authority,
           .schemes = customSchemes_,
           .groups = commandGroups_,
-      }) {}
+      }) {
+    commandGroupScripts_ = bridge::scripts::renderCommandGroupScripts({.osName = backend_.osName()});
+    commandGroups_.add(std::make_unique<ChannelDataGroup>(channelData_));
+}
 
 Shell::WindowState* Shell::stateOf(std::string_view label) {
     const auto found = windowStates_.find(label);
@@ -62,7 +93,16 @@ void Shell::createWindow(const app::WindowSettings& settings) {
     const WindowStart start = backend_.createWindow(platform::WindowSetup{
         .settings = settings,
         .pageUrl = pageUrl->href(),
-        .userScripts = {},
+        .userScripts = bridge::scripts::composeWebViewScripts({
+            .osName = backend_.osName(),
+            .windowLabel = settings.label,
+            .webviewLabel = settings.label,
+            .freezePrototypes = context.settings.freezePrototypes,
+            .useHttpsScheme = settings.useHttpsScheme,
+            .zoomHotkeysEnabled = settings.zoomHotkeysEnabled,
+            .pageCallBridge = startup_.bridgeScript,
+            .commandGroupScripts = commandGroupScripts_,
+        }),
         .pageOrigin = pageUrl->origin(),
         .icon = context.icon,
     });
@@ -140,9 +180,29 @@ void Shell::windowFact(std::string_view windowLabel, const platform::WindowFact&
     }
 }
 
-void Shell::schemeRequest(std::string_view, platform::SchemeRequest,
+void Shell::callGate(std::string_view webViewLabel, bridge::CallRecord call,
+                     bridge::Responder responder) {
+    if (WindowState* state = stateOf(webViewLabel)) {
+        gate_.receive(std::move(call),
+                      policy::CallingWebView{.label = std::string(webViewLabel),
+                                             .window = *state->reference},
+                      std::move(responder));
+    }
+}
+
+void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest request,
                           std::function<void(platform::SchemeResponse)> answer) {
-    answer(platform::SchemeResponse{.status = 500});
+    const auto webView = stateOf(webViewLabel) != nullptr ? bridge::WebViewState::Alive
+                                                          : bridge::WebViewState::Gone;
+    auto outcome = bridge::readSchemeRequest(std::move(request), webView);
+    if (auto* response = std::get_if<bridge::SchemeResponse>(&outcome)) {
+        answer(std::move(*response));
+        return;
+    }
+    callGate(webViewLabel, std::get<bridge::CallRecord>(std::move(outcome)),
+             bridge::Responder([answer = std::move(answer)](bridge::Answer result) {
+                 answer(bridge::schemeResponse(result));
+             }));
 }
 
 platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::string_view uri) {
@@ -156,7 +216,28 @@ platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std:
     };
 }
 
-void Shell::scriptMessage(std::string_view, std::string, std::string) {}
+void Shell::scriptMessage(std::string_view webViewLabel, std::string text, std::string frameUrl) {
+    auto outcome = bridge::readScriptMessage(text, frameUrl);
+    if (auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
+        backend_.evaluateScript(webViewLabel, std::move(script->script));
+        return;
+    }
+    auto* call = std::get_if<bridge::CallRecord>(&outcome);
+    if (call == nullptr) {
+        return;  // a message from a document without an absolute address: nothing runs
+    }
+    const std::uint32_t success = call->successCallback;
+    const std::uint32_t error = call->errorCallback;
+    platform::Backend& backend = backend_;
+    callGate(webViewLabel, std::move(*call),
+             bridge::Responder([&backend, label = std::string(webViewLabel), success,
+                                error](bridge::Answer result) {
+                 // The answer may come from any thread; scripts run on the main one.
+                 backend.post([&backend, label, script = bridge::answerScript(result, success, error)] {
+                     backend.evaluateScript(label, script);
+                 });
+             }));
+}
 
 void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event, std::string url) {
     WindowState* state = stateOf(webViewLabel);
@@ -172,7 +253,9 @@ void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent even
     }
 }
 
-void Shell::sideButton(std::string_view, const platform::SideButtonEvent&) {}
+void Shell::sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) {
+    backend_.evaluateScript(webViewLabel, bridge::scripts::renderSideButtonScript(event));
+}
 
 bool Shell::mediaCaptureAllowed(std::string_view, std::string_view pageUrl) {
     return decidePermission(PermissionKind::MediaCapture, pageUrl,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/shell_context.hpp"
+#include "bridge/channel.hpp"
 #include "desktop/menu.hpp"
 #include "desktop/named_events.hpp"
 #include "desktop/page_load_tracker.hpp"
@@ -73,6 +74,9 @@ private:
     void createWindow(const app::WindowSettings& settings);
     WindowState* stateOf(std::string_view label);
     bool isLocalOrigin(const app::Url& page) const;
+    // Hands a call to the gate on behalf of a web view, or drops it when the web
+    // view is gone.
+    void callGate(std::string_view webViewLabel, bridge::CallRecord call, bridge::Responder responder);
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;
@@ -82,6 +86,8 @@ private:
     WindowRegistry windows_;
     std::map<std::string, WindowState, std::less<>> windowStates_;
     EventBus events_;
+    std::vector<std::string> commandGroupScripts_;
+    bridge::ChannelDataCache channelData_;
     policy::CustomSchemeTable customSchemes_;
     policy::CommandGroupRegistry commandGroups_;
     policy::Gate gate_;

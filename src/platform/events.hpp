@@ -8,6 +8,8 @@
 
 #include "bridge/call_record.hpp"
 #include "bridge/header_map.hpp"
+#include "bridge/scheme_protocol.hpp"
+#include "bridge/scripts/page_scripts.hpp"
 #include "desktop/window_notifications.hpp"
 
 // Plain values the backend reports to the shell.
@@ -16,33 +18,13 @@ namespace halvardine::platform {
 // The window facts the backend reports; the shell turns them into notifications.
 using desktop::WindowFact;
 
-struct SchemeRequest {
-    std::string method;
-    std::string path;  // as sent, not percent-decoded, with its leading "/"
-    bridge::HeaderMap headers;
-    bridge::Bytes body;
-};
-
-struct SchemeResponse {
-    int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
-    bridge::Bytes body;
-};
+using bridge::SchemeRequest;
+using bridge::SchemeResponse;
 
 enum class PageLoadEvent { Started, Finished };
 
-enum class SideButtonPhase { Press, Release };
-struct SideButtonEvent {
-    SideButtonPhase phase = SideButtonPhase::Press;
-    int button = 3;  // 3 back, 4 forward
-    double x = 0;    // pointer in the web view, points, origin top left
-    double y = 0;
-    unsigned buttons = 0;  // currently pressed buttons as a mask
-    int clickCount = 1;
-    bool control = false;
-    bool command = false;
-    bool shift = false;
-    bool option = false;
-};
+// A press or release of the mouse's back or forward button, as the page's
+// side-button script takes it.
+using bridge::scripts::SideButtonEvent;
 
 }  // namespace halvardine::platform

@@ -76,8 +76,10 @@ std::vector<std::string> renderCommandGroupScripts(const CommandGroupScriptInput
 
 std::vector<std::string> composeWebViewScripts(const WebViewScriptInputs& inputs) {
     std::vector<std::string> scripts{
-        std::string(kMessagePortJs), std::string(kBootstrapJs), std::string(inputs.pageCallBridge),
-        renderMetadata(inputs),      renderCoreBundle(inputs),
+        std::string(kBootstrapJs),
+        std::string(inputs.pageCallBridge),
+        renderMetadata(inputs),
+        renderCoreBundle(inputs),
     };
     scripts.insert(scripts.end(), inputs.commandGroupScripts.begin(),
                    inputs.commandGroupScripts.end());

@@ -304,16 +304,18 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
     window->backend.sink().sideButton(
         window->label,
         SideButtonEvent{
-            .phase = event->type == GDK_BUTTON_PRESS ? SideButtonPhase::Press : SideButtonPhase::Release,
-            .button = event->button == 8 ? 3 : 4,
+            .action = event->type == GDK_BUTTON_PRESS ? bridge::scripts::SideButtonAction::Press
+                                                      : bridge::scripts::SideButtonAction::Release,
+            .button = event->button == 8 ? bridge::scripts::SideButton::Back
+                                         : bridge::scripts::SideButton::Forward,
             .x = event->x,
             .y = event->y,
-            .buttons = buttons,
+            .buttons = static_cast<std::uint16_t>(buttons),
             .clickCount = 1,
-            .control = (state & GDK_CONTROL_MASK) != 0,
-            .command = (state & GDK_SUPER_MASK) != 0,
-            .shift = (state & GDK_SHIFT_MASK) != 0,
-            .option = (state & GDK_MOD1_MASK) != 0,
+            .ctrlKey = (state & GDK_CONTROL_MASK) != 0,
+            .metaKey = (state & GDK_SUPER_MASK) != 0,
+            .shiftKey = (state & GDK_SHIFT_MASK) != 0,
+            .altKey = (state & GDK_MOD1_MASK) != 0,
         });
     return TRUE;
 }

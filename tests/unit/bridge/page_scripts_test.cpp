@@ -59,14 +59,13 @@ class WebViewScripts : public testing::Test {
 
 TEST_F(WebViewScripts, ComposesTheListInInstallationOrder) {
     const auto scripts = composeWebViewScripts(inputs());
-    ASSERT_EQ(scripts.size(), 5 + groups.size());
-    EXPECT_EQ(scripts[0], kMessagePortJs);
-    EXPECT_EQ(scripts[1], kBootstrapJs);
-    EXPECT_EQ(scripts[2], bridge);
+    ASSERT_EQ(scripts.size(), 4 + groups.size());
+    EXPECT_EQ(scripts[0], kBootstrapJs);
+    EXPECT_EQ(scripts[1], bridge);
     // Labels enter the metadata as plain JSON strings.
-    EXPECT_NE(scripts[3].find(R"(currentWindow: { label: "main" })"), std::string::npos);
-    EXPECT_NE(scripts[3].find(R"(currentWebview: { label: "web\"view" })"), std::string::npos);
-    EXPECT_TRUE(std::equal(groups.begin(), groups.end(), scripts.begin() + 5));
+    EXPECT_NE(scripts[2].find(R"(currentWindow: { label: "main" })"), std::string::npos);
+    EXPECT_NE(scripts[2].find(R"(currentWebview: { label: "web\"view" })"), std::string::npos);
+    EXPECT_TRUE(std::equal(groups.begin(), groups.end(), scripts.begin() + 4));
     for (const std::string& script : scripts) {
         EXPECT_EQ(script.find("__TEMPLATE_"), std::string::npos) << script;
         EXPECT_EQ(script.find("__RAW_"), std::string::npos) << script;
@@ -78,7 +77,7 @@ TEST_F(WebViewScripts, CoreBundleHoldsItsPartsInOrderAndFreezesOnlyWhenAsked) {
         auto request = inputs();
         request.freezePrototypes = freeze;
         request.useHttpsScheme = true;
-        const std::string bundle = composeWebViewScripts(request)[4];
+        const std::string bundle = composeWebViewScripts(request)[3];
         const std::vector<std::string_view> parts = {
             "Object.freeze(Object.prototype)",
             R"(deepFreeze(JSON.parse('{"pattern":"brownfield"}')))",
@@ -102,7 +101,7 @@ TEST_F(WebViewScripts, ZoomHotKeysComeLastAndOnlyWhenEnabled) {
     auto request = inputs();
     request.zoomHotkeysEnabled = true;
     const auto scripts = composeWebViewScripts(request);
-    ASSERT_EQ(scripts.size(), 6 + groups.size());
+    ASSERT_EQ(scripts.size(), 5 + groups.size());
     EXPECT_NE(scripts.back().find("set_webview_zoom"), std::string::npos);
     EXPECT_NE(scripts.back().find("const osName = JSON.parse('\"linux\"')"), std::string::npos);
 }
