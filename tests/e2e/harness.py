@@ -135,6 +135,11 @@ class TestServer:
                 with server.condition:
                     server.requests.append(self.path)
                     server.condition.notify_all()
+                if path == "/desktop" and "://" in server.start_page:
+                    self.send_response(302)
+                    self.send_header("Location", server.start_page)
+                    self.end_headers()
+                    return
                 if path == "/desktop":
                     self.path = "/" + server.start_page
                 super().do_GET()
