@@ -134,6 +134,13 @@ class TestServer:
             def log_message(self, *args):
                 pass
 
+            def handle(self):
+                # The web view drops connections it no longer wants (a cancelled download).
+                try:
+                    super().handle()
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
+
             def do_GET(self):
                 path = urllib.parse.urlsplit(self.path).path
                 with server.condition:
