@@ -118,6 +118,10 @@ class TestServer:
 
     def __init__(self, start_page="blank.html"):
         self.start_page = start_page
+        # Extra answers by path: {path: (status, {header: value}, body bytes)}.
+        self.routes = {}
+        # What pages read from /__data as JSON (addresses of other servers, for example).
+        self.page_data = {}
         self.results = []
         self.requests = []
         self.condition = threading.Condition()
@@ -130,6 +134,13 @@ class TestServer:
             def log_message(self, *args):
                 pass
 
+            def handle(self):
+                # The web view drops connections it no longer wants (a cancelled download).
+                try:
+                    super().handle()
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
+
             def do_GET(self):
                 path = urllib.parse.urlsplit(self.path).path
                 with server.condition:
@@ -140,9 +151,24 @@ class TestServer:
                     self.send_header("Location", server.start_page)
                     self.end_headers()
                     return
+                if path == "/__data":
+                    self._answer(200, {"Content-Type": "application/json"},
+                                 json.dumps(server.page_data).encode())
+                    return
+                if path in server.routes:
+                    self._answer(*server.routes[path])
+                    return
                 if path == "/desktop":
                     self.path = "/" + server.start_page
                 super().do_GET()
+
+            def _answer(self, status, headers, body):
+                self.send_response(status)
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
@@ -174,6 +200,10 @@ class TestServer:
     def results_named(self, name):
         with self.condition:
             return [r["value"] for r in self.results if r.get("name") == name]
+
+    def requests_for(self, path_prefix):
+        with self.condition:
+            return [p for p in self.requests if p.startswith(path_prefix)]
 
     def wait_for_request(self, path_prefix, timeout=DEFAULT_TIMEOUT, count=1):
         def found():
@@ -286,6 +316,22 @@ class AppTestCase(unittest.TestCase):
     def visible_windows(self):
         result = self.display.xdotool("search", "--onlyvisible", "--name", "^" + WINDOW_TITLE + "$")
         return result.stdout.split()
+
+    def app_windows(self):
+        """Every visible window of the app's process, whatever its title."""
+        result = self.display.xdotool("search", "--onlyvisible", "--pid", str(self.app.process.pid))
+        return result.stdout.split()
+
+    def window_size(self, window):
+        result = self.display.xdotool("getwindowgeometry", window).stdout
+        geometry = dict(line.strip().split(": ", 1) for line in result.splitlines()[1:])
+        width, height = (int(v) for v in geometry["Geometry"].split("x"))
+        return width, height
+
+    def click(self, window, x, y):
+        """A real primary click at x, y inside the window."""
+        self.display.xdotool("mousemove", "--window", window, "--sync", str(x), str(y))
+        self.display.xdotool("click", "1")
 
     def key(self, window, keys):
         self.display.xdotool("windowfocus", "--sync", window)

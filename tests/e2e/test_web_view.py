@@ -1,0 +1,172 @@
+"""What a page may do in the main window's web view, in the real app."""
+
+from pathlib import Path
+
+from harness import AppTestCase, TestServer, WINDOW_TITLE
+
+
+def heartbeat_tokens_after(server, more):
+    """Waits for more heartbeats than have arrived so far, and returns the tokens of the
+    documents that sent any: one token means the page neither left nor reloaded."""
+    seen = len(server.results_named("beat"))
+    server.wait_for_result("beat", count=seen + more)
+    return {beat["token"] for beat in server.results_named("beat")}
+
+
+class WithOtherSite(AppTestCase):
+    """A second server on another port: another site, as far as the app can tell."""
+
+    launch = False
+
+    def setUp(self):
+        self.other = TestServer()
+        self.addCleanup(self.other.close)
+        super().setUp()
+        # Each server's pages learn the other's address before the app starts.
+        self.server.page_data["other"] = self.other.origin
+        self.other.page_data["other"] = self.server.origin
+        self.prepare_pages()
+        self.app = self.start_app()
+
+    def prepare_pages(self):
+        pass
+
+    def assert_one_window_titled(self, window):
+        self.assertEqual(self.app_windows(), [window])
+        self.assertEqual(self.display.xdotool("getwindowname", window).stdout.strip(), WINDOW_TITLE)
+
+
+class Navigation(WithOtherSite):
+    start_page = "web_view/nav.html"
+
+    def test_other_sites_open_in_the_same_window_under_its_own_title(self):
+        window = self.wait_for_window()
+        start = self.server.wait_for_result("loaded")
+        self.assertEqual(start["step"], "start")
+        self.assertNotEqual(start["title"], WINDOW_TITLE)
+
+        # A real click on a link to the other site replaces the page.
+        width, height = self.window_size(window)
+        self.click(window, width // 2, height // 2)
+        self.other.wait_for_request("/web_view/nav.html?step=link")
+        followed = self.other.wait_for_result("loaded")
+        self.assertEqual(followed, {"step": "link", "origin": self.other.origin,
+                                    "title": "Somebody else's page"})
+        self.assert_one_window_titled(window)
+
+        # That page's script then sends the window back to the first site.
+        back = self.server.wait_for_result("loaded", count=2)
+        self.assertEqual(back["step"], "script")
+        self.assert_one_window_titled(window)
+
+
+class NewWindows(AppTestCase):
+    start_page = "web_view/new_window.html"
+
+    def test_new_window_link_and_window_open_open_nothing(self):
+        window = self.wait_for_window()
+        # From the page's own script, without a user gesture.
+        self.assertEqual(self.server.wait_for_result("loaded"), {"script-open": None})
+        # With real clicks: a target=_blank link on the left, window.open on the right.
+        width, height = self.window_size(window)
+        self.click(window, width // 4, height // 2)
+        self.assertEqual(self.server.wait_for_result("clicked"), "blank-link")
+        self.click(window, width * 3 // 4, height // 2)
+        self.assertEqual(self.server.wait_for_result("clicked", count=2), {"window-open": None})
+
+        tokens = heartbeat_tokens_after(self.server, 3)
+        self.assertEqual(len(tokens), 1, "the page reloaded")
+        self.assertEqual(self.server.results_named("loaded"), [{"script-open": None}])
+        self.assertEqual(self.server.requests_for("/web_view/never.html"), [])
+        self.assertEqual(self.app_windows(), [window])
+
+
+class Downloads(AppTestCase):
+    start_page = "web_view/download.html"
+    launch = False
+
+    def test_download_link_and_attachment_save_nothing_and_keep_the_page(self):
+        # Anything the web view saved would land in this folder or under this home.
+        work = Path(self.workdir)
+        downloads, home = work / "downloads", work / "home"
+        downloads.mkdir()
+        home.mkdir()
+        config = Path(self.display.env["XDG_CONFIG_HOME"])
+        (config / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+        self.display.env["HOME"] = str(home)
+        self.server.routes["/web_view/attachment.csv"] = (
+            200, {"Content-Type": "text/plain", "Content-Disposition": 'attachment; filename="report.csv"'},
+            b"a,b\n1,2\n")
+        self.app = self.start_app()
+
+        window = self.wait_for_window()
+        self.server.wait_for_result("loaded")
+        width, height = self.window_size(window)
+        self.click(window, width // 2, height // 2)
+        self.assertEqual(self.server.wait_for_result("clicked"), "download-link")
+        # The page then navigates to the attachment on its own.
+        self.server.wait_for_request("/web_view/attachment.csv")
+
+        tokens = heartbeat_tokens_after(self.server, 3)
+        self.assertEqual(len(tokens), 1, "the page went away or reloaded")
+        self.assertEqual(len(self.server.results_named("loaded")), 1)
+        saved = [str(path) for folder in (downloads, home) for path in folder.rglob("*")
+                 if path.name.startswith(("saved", "report"))]
+        self.assertEqual(saved, [])
+        self.assertEqual(self.app_windows(), [window])
+
+
+class ScriptDialogs(AppTestCase):
+    start_page = "web_view/dialogs.html"
+
+    def test_alert_confirm_and_prompt_return_at_once_without_a_panel(self):
+        window = self.wait_for_window()
+        answers = self.server.wait_for_result("dialogs")
+        self.assertEqual({key: answers[key] for key in ("alert", "confirm", "prompt")},
+                         {"alert": "undefined", "confirm": False, "prompt": None})
+        self.assertLess(answers["milliseconds"], 2000)
+        self.assertEqual(self.app_windows(), [window])
+
+
+class AssetsAndCapture(WithOtherSite):
+    start_page = "web_view/capabilities.html"
+
+    # Requested URL, and the asset the answer names: the path as written, without
+    # the query or the fragment.
+    ASSETS = [
+        ("shell://localhost/some/path?x=1#y", "/some/path"),
+        ("shell://localhost/index.html", "/index.html"),
+        ("shell://localhost/a%20b/c.js#top", "/a%20b/c.js"),
+    ]
+
+    def prepare_pages(self):
+        for server in (self.server, self.other):
+            server.page_data["assets"] = [url for url, _ in self.ASSETS]
+
+    def test_asset_scheme_answers_its_error_to_the_app_only(self):
+        self.wait_for_window()
+        own = self.server.wait_for_result("assets")
+        self.assertEqual(own["origin"], self.server.origin)
+        for url, path in self.ASSETS:
+            with self.subTest(url=url):
+                self.assertEqual(own["assets"][url], {"status": 500, "type": "text/plain",
+                                                      "text": f"asset not found: {path}"})
+        remote = self.other.wait_for_result("assets")
+        self.assertEqual(remote["origin"], self.other.origin)
+        for url, _ in self.ASSETS:
+            with self.subTest(remote=url):
+                # The same answer read from here fails: its Access-Control-Allow-Origin names
+                # the app's origin (the page above read it), neither a wildcard nor this page.
+                self.assertEqual(remote["assets"][url], {"error": "TypeError"})
+
+    def test_camera_is_refused_to_other_sites(self):
+        self.wait_for_window()
+        own = self.server.wait_for_result("capture")["result"]
+        remote = self.other.wait_for_result("capture")["result"]
+        # Without a capture device the engine fails the request before it asks the app,
+        # so neither page's answer says anything about the app's decision then.
+        if own != "granted":
+            self.assertNotEqual(own, "NotAllowedError", "the app's own page was refused")
+            self.skipTest(f"no capture device here: the app's own page got {own}, "
+                          f"the other site's page {remote}")
+        self.assertEqual(remote, "NotAllowedError")
