@@ -14,7 +14,8 @@ namespace {
 constexpr char kRefusedBody[] = "\"refused\"";
 
 void answerScheme(WebKitURISchemeRequest* request, gpointer) {
-    GInputStream* body = g_memory_input_stream_new_from_data(kRefusedBody, std::strlen(kRefusedBody), nullptr);
+    GInputStream* body =
+        g_memory_input_stream_new_from_data(kRefusedBody, std::strlen(kRefusedBody), nullptr);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(body, static_cast<gint64>(std::strlen(kRefusedBody)));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
@@ -45,7 +46,8 @@ void answerMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
         g_free(text);
     }
     static constexpr char kCallback[] = "window.__bareCallback()";
-    webkit_web_view_evaluate_javascript(view, kCallback, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, kCallback, -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 }  // namespace

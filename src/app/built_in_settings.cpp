@@ -15,7 +15,8 @@ BuiltInSettings makeBuiltInSettings(std::string_view frontendLocation) {
         throw std::invalid_argument("the version is not a semantic version: " +
                                     std::string(kVersionText));
     }
-    return BuiltInSettings{.version = std::move(*version), .frontendLocation = std::move(*frontend)};
+    return BuiltInSettings{.version = std::move(*version),
+                           .frontendLocation = std::move(*frontend)};
 }
 
 std::optional<Url> resolvePageAddress(std::string_view url, const Url& frontendLocation) {

@@ -12,7 +12,7 @@ namespace halvardine::app {
 // Parsing and reference resolution are done by uriparser; this class only adds
 // the few web rules the shell compares by (default ports, opaque paths, origins).
 class Url {
-public:
+  public:
     // Parses an absolute URL; relative references and malformed text give nothing.
     static std::optional<Url> parse(std::string_view text);
 
@@ -37,7 +37,7 @@ public:
 
     friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
-private:
+  private:
     Url() = default;
 
     std::string href_;

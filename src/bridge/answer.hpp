@@ -1,9 +1,8 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "bridge/call_record.hpp"
 
@@ -21,6 +20,8 @@ struct ErrorJson {
 };
 using Answer = std::variant<OkJson, OkRaw, ErrorJson>;
 
-inline Answer errorMessage(std::string message) { return ErrorJson{nlohmann::json(std::move(message))}; }
+inline Answer errorMessage(std::string message) {
+    return ErrorJson{nlohmann::json(std::move(message))};
+}
 
 }  // namespace halvardine::bridge

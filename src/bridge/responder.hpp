@@ -13,7 +13,7 @@ namespace halvardine::bridge {
 // delivery function may be called from any thread and hands the answer to the
 // main thread itself.
 class Responder {
-public:
+  public:
     using Deliver = std::function<void(Answer)>;
 
     explicit Responder(Deliver deliver) : deliver_(std::move(deliver)) {}
@@ -33,7 +33,7 @@ public:
 
     bool answered() const { return !deliver_; }
 
-private:
+  private:
     Deliver deliver_;
 };
 

@@ -6,7 +6,7 @@ namespace halvardine::desktop {
 // delivered: any party may send prevent() while it sees the request; the shell
 // reads it once, right after the last party, and later sends change nothing.
 class PreventDecision {
-public:
+  public:
     void prevent() {
         if (!read_) {
             prevented_ = true;
@@ -17,7 +17,7 @@ public:
         return prevented_;
     }
 
-private:
+  private:
     bool prevented_ = false;
     bool read_ = false;
 };

@@ -3,7 +3,6 @@
 #include <pthread.h>
 #include <unistd.h>
 
-
 namespace halvardine::desktop {
 
 bool isMainThread() {

@@ -25,43 +25,74 @@ void requireMainThread() {
 std::string defaultItemText(MenuItemKind kind, std::string_view applicationName) {
     const std::string name(applicationName);
     switch (kind) {
-        case MenuItemKind::Separator: return "";
-        case MenuItemKind::Copy: return "&Copy";
-        case MenuItemKind::Cut: return "Cu&t";
-        case MenuItemKind::Paste: return "&Paste";
-        case MenuItemKind::SelectAll: return "Select &All";
-        case MenuItemKind::Undo: return "Undo";
-        case MenuItemKind::Redo: return "Redo";
-        case MenuItemKind::Minimize: return "&Minimize";
-        case MenuItemKind::Maximize: return "Zoom";
-        case MenuItemKind::FullScreen: return "Toggle Full Screen";
-        case MenuItemKind::Hide: return "Hide " + name;
-        case MenuItemKind::HideOthers: return "Hide Others";
-        case MenuItemKind::ShowAll: return "Show All";
-        case MenuItemKind::CloseWindow: return "C&lose Window";
-        case MenuItemKind::Quit: return "Quit " + name;
-        case MenuItemKind::About: return "About " + name;
-        case MenuItemKind::Services: return "Services";
-        case MenuItemKind::BringAllToFront: return "Bring All to Front";
+        case MenuItemKind::Separator:
+            return "";
+        case MenuItemKind::Copy:
+            return "&Copy";
+        case MenuItemKind::Cut:
+            return "Cu&t";
+        case MenuItemKind::Paste:
+            return "&Paste";
+        case MenuItemKind::SelectAll:
+            return "Select &All";
+        case MenuItemKind::Undo:
+            return "Undo";
+        case MenuItemKind::Redo:
+            return "Redo";
+        case MenuItemKind::Minimize:
+            return "&Minimize";
+        case MenuItemKind::Maximize:
+            return "Zoom";
+        case MenuItemKind::FullScreen:
+            return "Toggle Full Screen";
+        case MenuItemKind::Hide:
+            return "Hide " + name;
+        case MenuItemKind::HideOthers:
+            return "Hide Others";
+        case MenuItemKind::ShowAll:
+            return "Show All";
+        case MenuItemKind::CloseWindow:
+            return "C&lose Window";
+        case MenuItemKind::Quit:
+            return "Quit " + name;
+        case MenuItemKind::About:
+            return "About " + name;
+        case MenuItemKind::Services:
+            return "Services";
+        case MenuItemKind::BringAllToFront:
+            return "Bring All to Front";
     }
     return "";
 }
 
 std::optional<Shortcut> defaultShortcut(MenuItemKind kind) {
     switch (kind) {
-        case MenuItemKind::Copy: return Shortcut{kCommand, 'c'};
-        case MenuItemKind::Cut: return Shortcut{kCommand, 'x'};
-        case MenuItemKind::Paste: return Shortcut{kCommand, 'v'};
-        case MenuItemKind::SelectAll: return Shortcut{kCommand, 'a'};
-        case MenuItemKind::Undo: return Shortcut{kCommand, 'z'};
-        case MenuItemKind::Redo: return Shortcut{kShift | kCommand, 'z'};
-        case MenuItemKind::Minimize: return Shortcut{kCommand, 'm'};
-        case MenuItemKind::FullScreen: return Shortcut{kControl | kCommand, 'f'};
-        case MenuItemKind::Hide: return Shortcut{kCommand, 'h'};
-        case MenuItemKind::HideOthers: return Shortcut{kOption | kCommand, 'h'};
-        case MenuItemKind::CloseWindow: return Shortcut{kCommand, 'w'};
-        case MenuItemKind::Quit: return Shortcut{kCommand, 'q'};
-        default: return std::nullopt;
+        case MenuItemKind::Copy:
+            return Shortcut{kCommand, 'c'};
+        case MenuItemKind::Cut:
+            return Shortcut{kCommand, 'x'};
+        case MenuItemKind::Paste:
+            return Shortcut{kCommand, 'v'};
+        case MenuItemKind::SelectAll:
+            return Shortcut{kCommand, 'a'};
+        case MenuItemKind::Undo:
+            return Shortcut{kCommand, 'z'};
+        case MenuItemKind::Redo:
+            return Shortcut{kShift | kCommand, 'z'};
+        case MenuItemKind::Minimize:
+            return Shortcut{kCommand, 'm'};
+        case MenuItemKind::FullScreen:
+            return Shortcut{kControl | kCommand, 'f'};
+        case MenuItemKind::Hide:
+            return Shortcut{kCommand, 'h'};
+        case MenuItemKind::HideOthers:
+            return Shortcut{kOption | kCommand, 'h'};
+        case MenuItemKind::CloseWindow:
+            return Shortcut{kCommand, 'w'};
+        case MenuItemKind::Quit:
+            return Shortcut{kCommand, 'q'};
+        default:
+            return std::nullopt;
     }
 }
 

@@ -104,8 +104,8 @@ Menu buildDefaultMenu(const app::PackageIdentity& identity,
 
 // Display text with its mnemonic: "&&" is a literal ampersand, "&x" marks x.
 struct MnemonicText {
-    std::string text;                       // with every mark removed
-    std::optional<std::size_t> mnemonic;    // byte offset of the marked character
+    std::string text;                     // with every mark removed
+    std::optional<std::size_t> mnemonic;  // byte offset of the marked character
 };
 MnemonicText parseMnemonic(std::string_view text);
 

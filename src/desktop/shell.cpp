@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "app/startup.hpp"
-#include "desktop/asset_scheme.hpp"
-#include "desktop/decision.hpp"
-#include "desktop/web_view_rules.hpp"
 #include "bridge/message_protocol.hpp"
 #include "bridge/scheme_protocol.hpp"
 #include "bridge/scripts/page_scripts.hpp"
+#include "desktop/asset_scheme.hpp"
+#include "desktop/decision.hpp"
+#include "desktop/web_view_rules.hpp"
 
 namespace halvardine::desktop {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // The channel-data group: the one command a page can reach under the compiled-in
 // policy, by which it collects large channel messages.
 class ChannelDataGroup final : public policy::CommandGroup {
-public:
+  public:
     explicit ChannelDataGroup(bridge::ChannelDataCache& cache) : cache_(cache) {}
     std::string_view name() const override { return bridge::kChannelGroupName; }
     bool handle(bridge::CallRecord& call, const policy::Resolution&,
@@ -28,7 +28,7 @@ public:
         return true;
     }
 
-private:
+  private:
     bridge::ChannelDataCache& cache_;
 };
 
@@ -47,7 +47,8 @@ Shell::Shell(ShellStartup startup, platform::Backend& backend)
           .schemes = customSchemes_,
           .groups = commandGroups_,
       }) {
-    commandGroupScripts_ = bridge::scripts::renderCommandGroupScripts({.osName = backend_.osName()});
+    commandGroupScripts_ =
+        bridge::scripts::renderCommandGroupScripts({.osName = backend_.osName()});
     commandGroups_.add(std::make_unique<ChannelDataGroup>(channelData_));
 }
 
@@ -57,8 +58,8 @@ Shell::WindowState* Shell::stateOf(std::string_view label) {
 }
 
 bool Shell::isLocalOrigin(const app::Url& page) const {
-    return std::holds_alternative<policy::LocalOrigin>(policy::classifyOrigin(
-        page, startup_.context->settings.frontendLocation, customSchemes_));
+    return std::holds_alternative<policy::LocalOrigin>(
+        policy::classifyOrigin(page, startup_.context->settings.frontendLocation, customSchemes_));
 }
 
 int Shell::run() {
@@ -136,7 +137,9 @@ void Shell::exiting() {
     windows_.releaseResources();
 }
 
-bool Shell::pageListensForClose(std::string_view) const { return false; }
+bool Shell::pageListensForClose(std::string_view) const {
+    return false;
+}
 
 void Shell::closeRequested(std::string_view windowLabel) {
     if (!windows_.hasWindow(windowLabel)) {
@@ -183,17 +186,17 @@ void Shell::windowFact(std::string_view windowLabel, const platform::WindowFact&
 void Shell::callGate(std::string_view webViewLabel, bridge::CallRecord call,
                      bridge::Responder responder) {
     if (WindowState* state = stateOf(webViewLabel)) {
-        gate_.receive(std::move(call),
-                      policy::CallingWebView{.label = std::string(webViewLabel),
-                                             .window = *state->reference},
-                      std::move(responder));
+        gate_.receive(
+            std::move(call),
+            policy::CallingWebView{.label = std::string(webViewLabel), .window = *state->reference},
+            std::move(responder));
     }
 }
 
 void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest request,
                           std::function<void(platform::SchemeResponse)> answer) {
-    const auto webView = stateOf(webViewLabel) != nullptr ? bridge::WebViewState::Alive
-                                                          : bridge::WebViewState::Gone;
+    const auto webView =
+        stateOf(webViewLabel) != nullptr ? bridge::WebViewState::Alive : bridge::WebViewState::Gone;
     auto outcome = bridge::readSchemeRequest(std::move(request), webView);
     if (auto* response = std::get_if<bridge::SchemeResponse>(&outcome)) {
         answer(std::move(*response));
@@ -207,7 +210,8 @@ void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest
 
 platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::string_view uri) {
     const WindowState* state = stateOf(webViewLabel);
-    const app::Url& page = state != nullptr ? state->page : startup_.context->settings.frontendLocation;
+    const app::Url& page =
+        state != nullptr ? state->page : startup_.context->settings.frontendLocation;
     SchemeAnswer answer = answerAssetRequest(uri, page);
     return platform::SchemeResponse{
         .status = answer.status,
@@ -229,17 +233,19 @@ void Shell::scriptMessage(std::string_view webViewLabel, std::string text, std::
     const std::uint32_t success = call->successCallback;
     const std::uint32_t error = call->errorCallback;
     platform::Backend& backend = backend_;
-    callGate(webViewLabel, std::move(*call),
-             bridge::Responder([&backend, label = std::string(webViewLabel), success,
-                                error](bridge::Answer result) {
-                 // The answer may come from any thread; scripts run on the main one.
-                 backend.post([&backend, label, script = bridge::answerScript(result, success, error)] {
-                     backend.evaluateScript(label, script);
-                 });
-             }));
+    callGate(
+        webViewLabel, std::move(*call),
+        bridge::Responder([&backend, label = std::string(webViewLabel), success,
+                           error](bridge::Answer result) {
+            // The answer may come from any thread; scripts run on the main one.
+            backend.post([&backend, label, script = bridge::answerScript(result, success, error)] {
+                backend.evaluateScript(label, script);
+            });
+        }));
 }
 
-void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event, std::string url) {
+void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event,
+                     std::string url) {
     WindowState* state = stateOf(webViewLabel);
     if (state == nullptr) {
         return;
@@ -258,9 +264,9 @@ void Shell::sideButton(std::string_view webViewLabel, const platform::SideButton
 }
 
 bool Shell::mediaCaptureAllowed(std::string_view, std::string_view pageUrl) {
-    return decidePermission(PermissionKind::MediaCapture, pageUrl,
-                            [this](const app::Url& page) { return isLocalOrigin(page); }) ==
-           PermissionDecision::Grant;
+    return decidePermission(PermissionKind::MediaCapture, pageUrl, [this](const app::Url& page) {
+               return isLocalOrigin(page);
+           }) == PermissionDecision::Grant;
 }
 
 }  // namespace halvardine::desktop

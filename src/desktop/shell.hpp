@@ -31,7 +31,7 @@ struct ShellStartup {
 // the backend's notifications into the application's lifecycle and decides
 // everything the backend then carries out.
 class Shell final : public platform::EventSink {
-public:
+  public:
     Shell(ShellStartup startup, platform::Backend& backend);
 
     // Builds the default menu, runs the loop and returns the exit code.
@@ -62,7 +62,7 @@ public:
     void sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) override;
     bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) override;
 
-private:
+  private:
     // What the shell keeps per window beside the registry, on the main thread.
     struct WindowState {
         app::Url page;
@@ -76,7 +76,8 @@ private:
     bool isLocalOrigin(const app::Url& page) const;
     // Hands a call to the gate on behalf of a web view, or drops it when the web
     // view is gone.
-    void callGate(std::string_view webViewLabel, bridge::CallRecord call, bridge::Responder responder);
+    void callGate(std::string_view webViewLabel, bridge::CallRecord call,
+                  bridge::Responder responder);
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;

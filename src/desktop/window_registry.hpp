@@ -14,11 +14,11 @@ namespace halvardine::desktop {
 // exit. Nothing in this application allocates any; the tables exist so the exit
 // clean-up keeps its order when something does.
 class ResourceTable {
-public:
+  public:
     void releaseAll() { released_ = true; }
     bool released() const { return released_; }
 
-private:
+  private:
     bool released_ = false;
 };
 
@@ -37,7 +37,7 @@ struct WindowEntry {
 // The windows and web views that exist, by label. Guarded by one mutex, since
 // worker threads may read it while the main thread changes it.
 class WindowRegistry {
-public:
+  public:
     void add(WindowEntry window, std::vector<WebViewEntry> webViews);
     // Removes a window and every web view it hosted; true when none is left.
     bool removeWindow(std::string_view label);
@@ -47,7 +47,7 @@ public:
     // Releases the resource tables of every window, then of every web view.
     void releaseResources();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, WindowEntry, std::less<>> windows_;
     std::map<std::string, WebViewEntry, std::less<>> webViews_;

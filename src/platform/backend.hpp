@@ -28,7 +28,7 @@ struct WindowSetup {
 
 // Raised by the backend; implemented by the shell.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
 
     // The loop runs: build the windows. Called once.
@@ -66,7 +66,7 @@ public:
 
 // Implemented by a backend; called by the shell on the main thread, except post().
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // The operating-system name the page scripts see.

@@ -40,9 +40,10 @@ struct WebViewScriptInputs {
 };
 
 // The ordered script list of one web view, after the message port that the web
-// view layer installs ahead of it: bootstrap, page-call bridge, metadata, core bundle, command-group scripts and, when enabled, the zoom
-// hot keys. Every entry is meant to run at document start, in the main frame only,
-// in list order, again for every document the main frame loads.
+// view layer installs ahead of it: bootstrap, page-call bridge, metadata, core bundle,
+// command-group scripts and, when enabled, the zoom hot keys. Every entry is meant to run at
+// document start, in the main frame only, in list order, again for every document the main frame
+// loads.
 std::vector<std::string> composeWebViewScripts(const WebViewScriptInputs& inputs);
 
 enum class SideButtonAction { Press, Release };

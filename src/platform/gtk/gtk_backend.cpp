@@ -30,8 +30,7 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
                              G_CALLBACK(+[](GtkBackend* backend) { backend->installMenu(); }),
                              this);
     g_signal_connect_swapped(application_, "activate",
-                             G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }),
-                             this);
+                             G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }), this);
     const int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.

@@ -17,7 +17,7 @@ struct GtkWindowHandle;
 // the menu bar packed above a WebKitWebView. It translates toolkit signals into
 // EventSink calls and carries out the shell's decisions; it decides nothing.
 class GtkBackend final : public Backend {
-public:
+  public:
     explicit GtkBackend(std::string applicationId);
     ~GtkBackend() override;
 
@@ -39,7 +39,7 @@ public:
     void onActivate();
     void showAbout();
 
-private:
+  private:
     void installMenu();
 
     std::string applicationId_;

@@ -18,8 +18,8 @@ using desktop::MenuItemKind;
 // accelerator when Linux convention differs from the menu's own shortcut.
 struct ItemBinding {
     MenuItemKind kind;
-    const char* action;                 // an app.* action; nullptr leaves the item out
-    const char* acceleratorOverride;    // nullptr derives it from the shortcut
+    const char* action;               // an app.* action; nullptr leaves the item out
+    const char* acceleratorOverride;  // nullptr derives it from the shortcut
 };
 
 constexpr ItemBinding kBindings[] = {
@@ -51,7 +51,8 @@ const ItemBinding* bindingFor(MenuItemKind kind) {
     return nullptr;
 }
 
-std::string accelerator(const ItemBinding& binding, const std::optional<desktop::Shortcut>& shortcut) {
+std::string accelerator(const ItemBinding& binding,
+                        const std::optional<desktop::Shortcut>& shortcut) {
     if (binding.acceleratorOverride != nullptr) {
         return binding.acceleratorOverride;
     }
@@ -59,10 +60,14 @@ std::string accelerator(const ItemBinding& binding, const std::optional<desktop:
         return "";
     }
     std::string text;
-    if (shortcut->modifiers & desktop::kCommand) text += "<Primary>";
-    if (shortcut->modifiers & desktop::kControl) text += "<Control>";
-    if (shortcut->modifiers & desktop::kShift) text += "<Shift>";
-    if (shortcut->modifiers & desktop::kOption) text += "<Alt>";
+    if (shortcut->modifiers & desktop::kCommand)
+        text += "<Primary>";
+    if (shortcut->modifiers & desktop::kControl)
+        text += "<Control>";
+    if (shortcut->modifiers & desktop::kShift)
+        text += "<Shift>";
+    if (shortcut->modifiers & desktop::kOption)
+        text += "<Alt>";
     return text + shortcut->key;
 }
 
@@ -109,18 +114,21 @@ constexpr ActionHandler kActions[] = {
     {"quit", [](GtkBackend& backend) { g_application_quit(G_APPLICATION(backend.application())); }},
     {"close-window",
      [](GtkBackend& backend) {
-         withActiveWindow(backend, [](GtkWindowHandle& w) { gtk_window_close(GTK_WINDOW(w.window)); });
+         withActiveWindow(backend,
+                          [](GtkWindowHandle& w) { gtk_window_close(GTK_WINDOW(w.window)); });
      }},
     {"undo", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_UNDO); }},
     {"redo", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_REDO); }},
     {"cut", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_CUT); }},
     {"copy", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_COPY); }},
-    {"paste", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_PASTE); }},
+    {"paste",
+     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_PASTE); }},
     {"select-all",
      [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
     {"minimize",
      [](GtkBackend& backend) {
-         withActiveWindow(backend, [](GtkWindowHandle& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
+         withActiveWindow(backend,
+                          [](GtkWindowHandle& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
      }},
     {"zoom",
      [](GtkBackend& backend) {
@@ -182,7 +190,8 @@ GMenu* installMenuBar(GtkBackend& backend, const desktop::Menu& menu) {
             const std::string accel = accelerator(*binding, item.shortcut);
             if (!accel.empty()) {
                 const char* accels[] = {accel.c_str(), nullptr};
-                gtk_application_set_accels_for_action(backend.application(), action.c_str(), accels);
+                gtk_application_set_accels_for_action(backend.application(), action.c_str(),
+                                                      accels);
             }
         }
         if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {

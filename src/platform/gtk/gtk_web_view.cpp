@@ -98,7 +98,8 @@ void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
 
 // Keeps a scheme request alive until it is answered, on the main thread, once.
 struct PendingRequest {
-    explicit PendingRequest(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    explicit PendingRequest(WebKitURISchemeRequest* r)
+        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
     ~PendingRequest() { g_object_unref(request); }
     WebKitURISchemeRequest* request;
 };
@@ -131,7 +132,7 @@ void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
     GtkWindowHandle* window = windowOf(webkit_uri_scheme_request_get_web_view(request));
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     finish(request, backend.sink().assetRequest(window != nullptr ? window->label : "",
-                                                 uri != nullptr ? uri : ""));
+                                                uri != nullptr ? uri : ""));
 }
 
 void applyDecision(WebKitPolicyDecision* decision, desktop::PolicyDecision verdict) {
@@ -206,11 +207,14 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandl
 
 desktop::ScriptDialogKind dialogKind(WebKitScriptDialog* dialog) {
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_CONFIRM: return desktop::ScriptDialogKind::Confirm;
-        case WEBKIT_SCRIPT_DIALOG_PROMPT: return desktop::ScriptDialogKind::Prompt;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            return desktop::ScriptDialogKind::Confirm;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            return desktop::ScriptDialogKind::Prompt;
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             return desktop::ScriptDialogKind::BeforeUnloadConfirm;
-        default: return desktop::ScriptDialogKind::Alert;
+        default:
+            return desktop::ScriptDialogKind::Alert;
     }
 }
 
@@ -236,13 +240,14 @@ bool isAttachment(WebKitURIResponse* response) {
     return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        GtkWindowHandle*) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, GtkWindowHandle*) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
             const char* uri = webkit_uri_request_get_uri(request);
             applyDecision(decision,
@@ -256,8 +261,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-            WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
-            const bool showable = webkit_response_policy_decision_is_mime_type_supported(responseDecision);
+            WebKitURIResponse* response =
+                webkit_response_policy_decision_get_response(responseDecision);
+            const bool showable =
+                webkit_response_policy_decision_is_mime_type_supported(responseDecision);
             // WebKitGTK turns a response it cannot show into a download when it is
             // used, so only what it can show is let through; the rest shows nothing.
             applyDecision(decision, showable ? desktop::decideResponse(desktop::ResponseFacts{
@@ -298,9 +305,12 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
     }
     const guint state = event->state;
     unsigned buttons = 0;
-    if (state & GDK_BUTTON1_MASK) buttons |= 1;
-    if (state & GDK_BUTTON3_MASK) buttons |= 2;
-    if (state & GDK_BUTTON2_MASK) buttons |= 4;
+    if (state & GDK_BUTTON1_MASK)
+        buttons |= 1;
+    if (state & GDK_BUTTON3_MASK)
+        buttons |= 2;
+    if (state & GDK_BUTTON2_MASK)
+        buttons |= 4;
     window->backend.sink().sideButton(
         window->label,
         SideButtonEvent{
@@ -329,7 +339,8 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
 
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(onScriptMessage), &window);
-    webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc", kShellWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc",
+                                                                         kShellWorld);
     addUserScript(manager, scripts::kMessageRelayJs, kShellWorld);
     addUserScript(manager, scripts::kMessagePortJs);
     for (const std::string& script : setup.userScripts) {
@@ -362,7 +373,8 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
 void detachWebView(GtkWindowHandle& window) {
     if (window.webView != nullptr) {
         g_object_set_data(G_OBJECT(window.webView), kWindowKey, nullptr);
-        WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.webView);
+        WebKitUserContentManager* manager =
+            webkit_web_view_get_user_content_manager(window.webView);
         g_signal_handlers_disconnect_by_data(manager, &window);
     }
 }
@@ -427,7 +439,8 @@ void onScaleFactor(GObject*, GParamSpec*, GtkWindowHandle* window) {
 }
 
 void onActive(GObject*, GParamSpec*, GtkWindowHandle* window) {
-    report(*window, desktop::KeyStatusChanged{.isKey = gtk_window_is_active(GTK_WINDOW(window->window)) != 0});
+    report(*window, desktop::KeyStatusChanged{
+                        .isKey = gtk_window_is_active(GTK_WINDOW(window->window)) != 0});
 }
 
 void onThemeSetting(GObject*, GParamSpec*, GtkWindowHandle* window) {
@@ -436,7 +449,9 @@ void onThemeSetting(GObject*, GParamSpec*, GtkWindowHandle* window) {
 
 // --- File drags: the shell takes them and the page's own drop handling never runs ---------
 
-GdkAtom uriListTarget() { return gdk_atom_intern_static_string("text/uri-list"); }
+GdkAtom uriListTarget() {
+    return gdk_atom_intern_static_string("text/uri-list");
+}
 
 bool offersUris(GdkDragContext* context) {
     for (GList* target = gdk_drag_context_list_targets(context); target != nullptr;
@@ -452,10 +467,13 @@ gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y
                       GtkWindowHandle* window) {
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     if (window->drag.inside) {
-        report(*window, desktop::FileDragMoved{.x = static_cast<double>(x), .y = static_cast<double>(y)});
+        report(*window,
+               desktop::FileDragMoved{.x = static_cast<double>(x), .y = static_cast<double>(y)});
         return TRUE;
     }
-    window->drag = {.inside = true, .dropping = false, .x = static_cast<double>(x),
+    window->drag = {.inside = true,
+                    .dropping = false,
+                    .x = static_cast<double>(x),
                     .y = static_cast<double>(y)};
     // Entering reports the dragged paths, which arrive with the drag's data.
     if (offersUris(context)) {
@@ -511,12 +529,14 @@ void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelec
         g_strfreev(list);
     }
     if (window->drag.dropping) {
-        report(*window, desktop::FileDropped{.uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
+        report(*window, desktop::FileDropped{
+                            .uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
         gtk_drag_finish(context, TRUE, FALSE, time);
         window->drag.inside = false;
         window->drag.dropping = false;
     } else if (window->drag.inside) {
-        report(*window, desktop::FileDragEntered{.uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
+        report(*window, desktop::FileDragEntered{
+                            .uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
     }
 }
 

@@ -97,9 +97,8 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const WindowSetup& setup, GM
     if (settings.maxWidth || settings.maxHeight) {
         GdkGeometry geometry{};
         geometry.max_width = settings.maxWidth ? static_cast<int>(*settings.maxWidth) : G_MAXSHORT;
-        geometry.max_height = settings.maxHeight
-                                  ? static_cast<int>(*settings.maxHeight) + menuBarHeight
-                                  : G_MAXSHORT;
+        geometry.max_height =
+            settings.maxHeight ? static_cast<int>(*settings.maxHeight) + menuBarHeight : G_MAXSHORT;
         gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MAX_SIZE);
     }
     if (settings.x && settings.y) {

@@ -26,7 +26,8 @@ TEST(Url, KeepsPortsThatAreNotTheDefault) {
 }
 
 TEST(Url, RejectsRelativeAndMalformedText) {
-    for (const char* text : {"", "index.html", "/desktop", "http://exa mple.com/", "http://h:99999/"}) {
+    for (const char* text :
+         {"", "index.html", "/desktop", "http://exa mple.com/", "http://h:99999/"}) {
         EXPECT_FALSE(Url::parse(text)) << text;
     }
 }

@@ -94,10 +94,10 @@ TEST(Mnemonic, MarksAreRemovedAndDoubledAmpersandsKept) {
         const char* shown;
         std::optional<std::size_t> mnemonic;
     };
-    for (const Case& c : {Case{"C&lose Window", "Close Window", 1}, Case{"Cu&t", "Cut", 2},
-                          Case{"Salt && Pepper", "Salt & Pepper", std::nullopt},
-                          Case{"&&&Both", "&Both", 1}, Case{"trailing&", "trailing", std::nullopt},
-                          Case{"Undo", "Undo", std::nullopt}}) {
+    for (const Case& c :
+         {Case{"C&lose Window", "Close Window", 1}, Case{"Cu&t", "Cut", 2},
+          Case{"Salt && Pepper", "Salt & Pepper", std::nullopt}, Case{"&&&Both", "&Both", 1},
+          Case{"trailing&", "trailing", std::nullopt}, Case{"Undo", "Undo", std::nullopt}}) {
         const MnemonicText parsed = parseMnemonic(c.text);
         EXPECT_EQ(parsed.text, c.shown) << c.text;
         EXPECT_EQ(parsed.mnemonic, c.mnemonic) << c.text;

@@ -9,7 +9,7 @@ namespace {
 
 // Records what the shell asks of a windowing backend.
 class FakeBackend final : public platform::Backend {
-public:
+  public:
     std::string_view osName() const override { return "linux"; }
     int run(platform::EventSink& sink, const Menu& menu) override {
         sink_ = &sink;
@@ -49,7 +49,7 @@ public:
 };
 
 class ShellLifecycle : public ::testing::Test {
-protected:
+  protected:
     ShellLifecycle()
         : shell(ShellStartup{.context = app::buildShellContext("https://app.example.com/desktop"),
                              .invokeKey = "0123456789abcdefghij"},
@@ -106,7 +106,8 @@ TEST(ShellFailures, AWindowThatCannotBeBuiltIsFatal) {
     Shell shell(ShellStartup{.context = app::buildShellContext("https://app.example.com/desktop")},
                 backend);
     shell.run();
-    EXPECT_EXIT(shell.ready(), ::testing::ExitedWithCode(101), "^Failed to setup app: no web view\n$");
+    EXPECT_EXIT(shell.ready(), ::testing::ExitedWithCode(101),
+                "^Failed to setup app: no web view\n$");
 }
 
 }  // namespace
