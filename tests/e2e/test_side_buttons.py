@@ -26,11 +26,11 @@ class SideButtons(AppTestCase):
         window = self.wait_for_window()
         self.assertEqual(self.server.wait_for_result("page"), "first")
         self.display.xdotool("mousemove", "--window", window, "200", "300", "click", "1")
-        self.server.wait_for_request("/side/cancelling.html")
+        self.server.wait_for_request("/side/second.html?cancel")
         self.display.xdotool("mousemove", "--window", window, "200", "150")
         self.server.wait_for_result("page", count=2)
         self.display.xdotool("click", "8")
         self.assertEqual(self.server.wait_for_result("side", count=2),
                          {"type": "mouseup", "button": 3, "cancelled": True})
-        self.assertEqual(self.server.wait_for_result("still-here"), "/side/cancelling.html")
+        self.assertEqual(self.server.wait_for_result("still-here"), "/side/second.html")
         self.assertEqual(len(self.server.results_named("page")), 2)
