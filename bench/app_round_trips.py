@@ -27,7 +27,7 @@ def main():
         return 2
     build_dir = Path(sys.argv[1]).resolve()
     harness.BUILD_DIR = str(build_dir)
-    harness.FRONTEND_HEADER = str(build_dir / "tests/e2e/frontend/frontend_location.hpp")
+    harness.FRONTEND_HEADER = str(build_dir / "tests/e2e/frontend/build_options.hpp")
     harness.PAGES = Path(__file__).resolve().parent / "pages"
     subprocess.run(["cmake", "--build", str(build_dir), "--target", "bare_round_trip"],
                    check=True, stdout=subprocess.DEVNULL)

@@ -11,8 +11,9 @@
 #include "app/shell_context.hpp"
 #include "app/startup.hpp"
 #include "bridge/scripts/page_scripts.hpp"
+#include "build_options.hpp"
+#include "desktop/event_printer.hpp"
 #include "desktop/shell.hpp"
-#include "frontend_location.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 int main() {
@@ -22,8 +23,12 @@ int main() {
     platform::gtk::GtkBackend backend("com.brackenfold.halvardine");
     std::string invokeKey = app::drawInvokeKey();
     std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
-    auto context =
-        app::buildOnSettingsThread([] { return app::buildShellContext(kFrontendLocation); });
+    auto context = app::buildOnSettingsThread([] {
+        return app::buildShellContext({
+            .frontendLocation = kFrontendLocation,
+            .zoomHotkeysEnabled = kZoomHotkeysEnabled,
+        });
+    });
 
     try {
         desktop::Shell shell(
@@ -33,6 +38,9 @@ int main() {
                 .bridgeScript = std::move(bridgeScript),
             },
             backend);
+        if constexpr (kPrintNamedEvents) {
+            desktop::printNamedEvents(shell.events(), stdout);
+        }
         return shell.run();
     } catch (const std::exception& error) {
         app::fatal(std::string("error while running Halvardine Desktop: ") + error.what());

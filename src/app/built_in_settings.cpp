@@ -4,19 +4,23 @@
 
 namespace halvardine::app {
 
-BuiltInSettings makeBuiltInSettings(std::string_view frontendLocation) {
-    auto frontend = Url::parse(frontendLocation);
+BuiltInSettings makeBuiltInSettings(const BuildChoices& choices) {
+    auto frontend = Url::parse(choices.frontendLocation);
     if (!frontend) {
         throw std::invalid_argument("the frontend location is not an absolute URL: " +
-                                    std::string(frontendLocation));
+                                    std::string(choices.frontendLocation));
     }
     auto version = SemanticVersion::parse(kVersionText);
     if (!version) {
         throw std::invalid_argument("the version is not a semantic version: " +
                                     std::string(kVersionText));
     }
-    return BuiltInSettings{.version = std::move(*version),
-                           .frontendLocation = std::move(*frontend)};
+    BuiltInSettings settings{.version = std::move(*version),
+                             .frontendLocation = std::move(*frontend)};
+    for (auto& window : settings.windows) {
+        window.zoomHotkeysEnabled = choices.zoomHotkeysEnabled;
+    }
+    return settings;
 }
 
 std::optional<Url> resolvePageAddress(std::string_view url, const Url& frontendLocation) {

@@ -160,10 +160,17 @@ struct BuiltInSettings {
 
 inline constexpr std::string_view kVersionText = "0.1.0";
 
+// What a build chooses for the record: the page's address and, in developer builds,
+// the zoom hot keys of every window.
+struct BuildChoices {
+    std::string_view frontendLocation;
+    bool zoomHotkeysEnabled = false;
+};
+
 // Builds the record. The frontend address is a build-time value; one that does not
 // parse as an absolute URL is a programming error and throws std::invalid_argument,
 // which ends the settings thread abnormally.
-BuiltInSettings makeBuiltInSettings(std::string_view frontendLocation);
+BuiltInSettings makeBuiltInSettings(const BuildChoices& choices);
 
 // A window's page address: absolute URLs as they are, "index.html" the frontend
 // address itself, any other relative path resolved against the frontend address.

@@ -2,8 +2,8 @@
 
 namespace halvardine::app {
 
-std::unique_ptr<ShellContext> buildShellContext(std::string_view frontendLocation) {
-    auto settings = makeBuiltInSettings(frontendLocation);
+std::unique_ptr<ShellContext> buildShellContext(const BuildChoices& choices) {
+    auto settings = makeBuiltInSettings(choices);
     auto identity = makePackageIdentity(settings);
     return std::unique_ptr<ShellContext>(new ShellContext{
         .settings = std::move(settings),

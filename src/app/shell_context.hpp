@@ -20,6 +20,6 @@ struct ShellContext {
     policy::CommandAuthority authority;
 };
 
-std::unique_ptr<ShellContext> buildShellContext(std::string_view frontendLocation);
+std::unique_ptr<ShellContext> buildShellContext(const BuildChoices& choices);
 
 }  // namespace halvardine::app

@@ -215,11 +215,12 @@ class TestServer:
         self.httpd.server_close()
 
 
-def build_app(frontend_url, destination):
+def build_app(frontend_url, destination, zoom_hotkeys=False):
     """Rebuilds the e2e program against frontend_url and copies it to destination.
 
-    The build tree is shared by every case, so the header, the build and the copy
-    happen under one lock."""
+    The program prints every named event the shell raises to standard output; the
+    zoom hot keys are on when asked. The build tree is shared by every case, so the
+    header, the build and the copy happen under one lock."""
     lock_path = Path(BUILD_DIR) / "e2e-build.lock"
     with open(lock_path, "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -227,6 +228,8 @@ def build_app(frontend_url, destination):
         text = ("// Written by the end-to-end harness.\n#pragma once\n#include <string_view>\n\n"
                 "namespace halvardine {\n"
                 f'inline constexpr std::string_view kFrontendLocation = "{frontend_url}";\n'
+                f"inline constexpr bool kZoomHotkeysEnabled = {str(zoom_hotkeys).lower()};\n"
+                "inline constexpr bool kPrintNamedEvents = true;\n"
                 "}  // namespace halvardine\n")
         header.write_text(text)
         built = subprocess.run(["cmake", "--build", BUILD_DIR, "--target", "halvardine-desktop-e2e"],
@@ -239,23 +242,53 @@ def build_app(frontend_url, destination):
 
 
 class App:
-    """One run of the app; its standard error is collected line by line."""
+    """One run of the app; its standard error is collected line by line, and the
+    named events it prints to standard output as they come."""
 
     def __init__(self, program, env, close_stdout=False):
         self.stderr_lines = []
+        self.events = []
         self.condition = threading.Condition()
         preexec = (lambda: os.close(1)) if close_stdout else None
         self.process = subprocess.Popen([str(program)], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=None if close_stdout else subprocess.DEVNULL,
+                                        stdout=None if close_stdout else subprocess.PIPE,
                                         stderr=subprocess.PIPE, preexec_fn=preexec, text=True)
         self.reader = threading.Thread(target=self._read_stderr, daemon=True)
         self.reader.start()
+        if not close_stdout:
+            threading.Thread(target=self._read_events, daemon=True).start()
 
     def _read_stderr(self):
         for line in self.process.stderr:
             with self.condition:
                 self.stderr_lines.append(line.rstrip("\n"))
                 self.condition.notify_all()
+
+    def _read_events(self):
+        for line in self.process.stdout:
+            event = json.loads(line)
+            with self.condition:
+                self.events.append((event["event"], event["payload"]))
+                self.condition.notify_all()
+
+    def events_named(self, name):
+        """The payloads of every event of this name so far, in order."""
+        with self.condition:
+            return [payload for event, payload in self.events if event == name]
+
+    def wait_for_event(self, name, matches=lambda payload: True, timeout=DEFAULT_TIMEOUT, after=0):
+        """The payload of the first event of this name, among those after the first
+        `after` events, for which matches(payload) holds."""
+        def found():
+            for event, payload in self.events[after:]:
+                if event == name and matches(payload):
+                    return [payload]
+            return None
+        return wait_until(found, timeout, f"the event {name}", self.condition)[0]
+
+    def event_count(self):
+        with self.condition:
+            return len(self.events)
 
     def wait_for_exit(self, timeout=DEFAULT_TIMEOUT):
         try:
@@ -281,6 +314,7 @@ class AppTestCase(unittest.TestCase):
 
     start_page = "blank.html"
     launch = True
+    zoom_hotkeys = False
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
@@ -289,7 +323,8 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(self.display.close)
         self.server = TestServer(self.start_page)
         self.addCleanup(self.server.close)
-        self.program = build_app(self.server.origin + "/desktop", Path(self.workdir) / "app")
+        self.program = build_app(self.server.origin + "/desktop", Path(self.workdir) / "app",
+                                 zoom_hotkeys=self.zoom_hotkeys)
         self.app = None
         if self.launch:
             self.app = self.start_app()

@@ -9,7 +9,8 @@ namespace halvardine::desktop {
 namespace {
 
 app::PackageIdentity identity() {
-    return app::makePackageIdentity(app::makeBuiltInSettings("https://app.example.com/desktop"));
+    return app::makePackageIdentity(
+        app::makeBuiltInSettings({.frontendLocation = "https://app.example.com/desktop"}));
 }
 
 TEST(DefaultMenu, HasTheSixSubmenusWithTheirItemsTextsAndShortcuts) {

@@ -51,7 +51,8 @@ class FakeBackend final : public platform::Backend {
 class ShellLifecycle : public ::testing::Test {
   protected:
     ShellLifecycle()
-        : shell(ShellStartup{.context = app::buildShellContext("https://app.example.com/desktop"),
+        : shell(ShellStartup{.context = app::buildShellContext(
+                                 {.frontendLocation = "https://app.example.com/desktop"}),
                              .invokeKey = "0123456789abcdefghij"},
                 backend) {
         shell.run();
@@ -103,7 +104,8 @@ TEST_F(ShellLifecycle, ReopenCreatesNoWindow) {
 TEST(ShellFailures, AWindowThatCannotBeBuiltIsFatal) {
     FakeBackend backend;
     backend.failCreate = true;
-    Shell shell(ShellStartup{.context = app::buildShellContext("https://app.example.com/desktop")},
+    Shell shell(ShellStartup{.context = app::buildShellContext(
+                                 {.frontendLocation = "https://app.example.com/desktop"})},
                 backend);
     shell.run();
     EXPECT_EXIT(shell.ready(), ::testing::ExitedWithCode(101),
