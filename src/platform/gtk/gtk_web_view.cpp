@@ -424,9 +424,21 @@ void onContentAllocated(GtkWidget*, GdkRectangle* allocation, GtkWindowHandle* w
                     });
 }
 
+void reportPosition(GtkWindowHandle& window) {
+    report(window, desktop::FrameMoved{.outerPosition = outerPosition(window),
+                                       .scaleFactor = scaleOf(window)});
+}
+
+gboolean onMapped(GtkWidget*, GdkEvent*, GtkWindowHandle* window) {
+    window->placed = true;
+    reportPosition(*window);
+    return FALSE;
+}
+
 gboolean onConfigure(GtkWidget*, GdkEventConfigure*, GtkWindowHandle* window) {
-    report(*window, desktop::FrameMoved{.outerPosition = outerPosition(*window),
-                                        .scaleFactor = scaleOf(*window)});
+    if (window->placed) {
+        reportPosition(*window);
+    }
     return FALSE;
 }
 
@@ -544,6 +556,7 @@ void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelec
 
 void connectWindowFacts(GtkWindowHandle& window, bool takeFileDrags) {
     g_signal_connect(window.webView, "size-allocate", G_CALLBACK(onContentAllocated), &window);
+    g_signal_connect(window.window, "map-event", G_CALLBACK(onMapped), &window);
     g_signal_connect(window.window, "configure-event", G_CALLBACK(onConfigure), &window);
     g_signal_connect(window.window, "notify::scale-factor", G_CALLBACK(onScaleFactor), &window);
     g_signal_connect(window.window, "notify::is-active", G_CALLBACK(onActive), &window);

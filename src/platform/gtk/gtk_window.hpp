@@ -29,7 +29,10 @@ struct GtkWindowHandle {
     WebKitWebView* webView = nullptr;
     bool fullscreen = false;
 
-    // What the fact watchers remember between signals.
+    // What the fact watchers remember between signals. Positions count only once the
+    // window manager has shown the window: before that the toolkit reports where the
+    // window would be unplaced, somewhere it never is on screen.
+    bool placed = false;
     int lastContentWidth = -1;
     int lastContentHeight = -1;
     desktop::Theme theme = desktop::Theme::Light;
