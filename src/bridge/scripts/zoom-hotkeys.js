@@ -37,10 +37,13 @@
     applyLevel()
   })
 
-  // Wheel listeners on the window are passive unless told otherwise, and a
-  // passive listener cannot stop the engine's own scrolling.
+  // The standard "wheel" event rather than the legacy "mousewheel": the engine
+  // sends the legacy one only to targets with no "wheel" listener, so a page
+  // listening for "wheel" itself would silently turn wheel zoom off. Wheel
+  // listeners on the window are passive unless told otherwise, and a passive
+  // listener cannot stop the engine's own scrolling.
   window.addEventListener(
-    'mousewheel',
+    'wheel',
     (event) => {
       if (!event.ctrlKey) {
         return
