@@ -112,7 +112,8 @@ std::vector<WindowNotification> WindowNotifier::observe(const WindowFact& fact) 
         fact);
 }
 
-Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, std::string_view themeName) {
+Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkPrefersDark,
+                       std::string_view themeName) {
     constexpr std::uint32_t preferDark = 1;
     constexpr std::uint32_t preferLight = 2;
     if (portalColorScheme == preferDark) {
@@ -121,7 +122,7 @@ Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, std::stri
     if (portalColorScheme == preferLight) {
         return Theme::Light;
     }
-    return themeName.ends_with("-dark") ? Theme::Dark : Theme::Light;
+    return gtkPrefersDark || themeName.ends_with("-dark") ? Theme::Dark : Theme::Light;
 }
 
 }  // namespace halvardine::desktop

@@ -1,7 +1,9 @@
 #include "platform/gtk/gtk_backend.hpp"
 
 #include <stdexcept>
+#include <vector>
 
+#include "platform/gtk/gtk_desktop_appearance.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -11,6 +13,7 @@ namespace halvardine::platform::gtk {
 GtkBackend::GtkBackend(std::string applicationId) : applicationId_(std::move(applicationId)) {}
 
 GtkBackend::~GtkBackend() {
+    appearance_.reset();
     if (menuModel_ != nullptr) {
         g_object_unref(menuModel_);
     }
@@ -27,13 +30,13 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
     menu_ = &menu;
     application_ = gtk_application_new(applicationId_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect_swapped(application_, "startup",
-                             G_CALLBACK(+[](GtkBackend* backend) { backend->installMenu(); }),
-                             this);
+                             G_CALLBACK(+[](GtkBackend* backend) { backend->startup(); }), this);
     g_signal_connect_swapped(application_, "activate",
                              G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }), this);
     const int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.
+    appearance_.reset();
     for (auto& [label, window] : windows_) {
         window->detach();
     }
@@ -42,8 +45,30 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
     return status != 0 ? status : exitCode_;
 }
 
+void GtkBackend::startup() {
+    installMenu();
+    // The application's own session bus connection, if it has one: without a bus there
+    // is no portal to ask.
+    appearance_ = std::make_unique<DesktopAppearance>(
+        g_application_get_dbus_connection(G_APPLICATION(application_)),
+        [this](desktop::Theme theme) { desktopThemeRead(theme); });
+}
+
 void GtkBackend::installMenu() {
     menuModel_ = installMenuBar(*this, *menu_);
+}
+
+void GtkBackend::desktopThemeRead(desktop::Theme theme) {
+    // By label, in case a report ends up closing a window.
+    std::vector<std::string> labels;
+    for (const auto& [label, window] : windows_) {
+        labels.push_back(label);
+    }
+    for (const std::string& label : labels) {
+        if (findWindow(label) != nullptr) {
+            sink_->windowFact(label, desktop::DesktopThemeRead{.theme = theme});
+        }
+    }
 }
 
 void GtkBackend::onActivate() {
@@ -86,7 +111,8 @@ desktop::WindowStart GtkBackend::createWindow(const WindowSetup& setup) {
     auto window = std::make_unique<GtkWindowHandle>(*this, setup, G_MENU_MODEL(menuModel_));
     const desktop::WindowStart start{
         .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->window)),
-        .theme = desktopTheme(),
+        // Windows are made once the application started, so the appearance is there.
+        .theme = appearance_->theme(),
     };
     std::string label = setup.settings.label;
     windows_.insert_or_assign(std::move(label), std::move(window));

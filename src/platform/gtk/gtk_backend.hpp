@@ -12,6 +12,7 @@
 namespace halvardine::platform::gtk {
 
 struct GtkWindowHandle;
+class DesktopAppearance;
 
 // The GTK 3 + WebKitGTK backend: one GtkApplication, a GtkWindow per window with
 // the menu bar packed above a WebKitWebView. It translates toolkit signals into
@@ -40,13 +41,17 @@ class GtkBackend final : public Backend {
     void showAbout();
 
   private:
+    void startup();
     void installMenu();
+    void desktopThemeRead(desktop::Theme theme);
 
     std::string applicationId_;
     GtkApplication* application_ = nullptr;
     EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
     GMenu* menuModel_ = nullptr;
+    // From startup until the loop ends; every window's theme follows it.
+    std::unique_ptr<DesktopAppearance> appearance_;
     std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;
     bool activated_ = false;
     int exitCode_ = 0;

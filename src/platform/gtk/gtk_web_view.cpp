@@ -379,18 +379,6 @@ void detachWebView(GtkWindowHandle& window) {
     }
 }
 
-desktop::Theme desktopTheme() {
-    gchar* themeName = nullptr;
-    gboolean preferDark = FALSE;
-    g_object_get(gtk_settings_get_default(), "gtk-theme-name", &themeName,
-                 "gtk-application-prefer-dark-theme", &preferDark, nullptr);
-    const desktop::Theme theme =
-        preferDark ? desktop::Theme::Dark
-                   : desktop::themeFromDesktop(std::nullopt, themeName != nullptr ? themeName : "");
-    g_free(themeName);
-    return theme;
-}
-
 namespace {
 
 void report(GtkWindowHandle& window, const WindowFact& fact) {
@@ -453,10 +441,6 @@ void onScaleFactor(GObject*, GParamSpec*, GtkWindowHandle* window) {
 void onActive(GObject*, GParamSpec*, GtkWindowHandle* window) {
     report(*window, desktop::KeyStatusChanged{
                         .isKey = gtk_window_is_active(GTK_WINDOW(window->window)) != 0});
-}
-
-void onThemeSetting(GObject*, GParamSpec*, GtkWindowHandle* window) {
-    report(*window, desktop::DesktopThemeRead{.theme = desktopTheme()});
 }
 
 // --- File drags: the shell takes them and the page's own drop handling never runs ---------
@@ -560,10 +544,6 @@ void connectWindowFacts(GtkWindowHandle& window, bool takeFileDrags) {
     g_signal_connect(window.window, "configure-event", G_CALLBACK(onConfigure), &window);
     g_signal_connect(window.window, "notify::scale-factor", G_CALLBACK(onScaleFactor), &window);
     g_signal_connect(window.window, "notify::is-active", G_CALLBACK(onActive), &window);
-    GtkSettings* settings = gtk_settings_get_default();
-    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeSetting), &window);
-    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
-                     G_CALLBACK(onThemeSetting), &window);
     if (takeFileDrags) {
         g_signal_connect(window.webView, "drag-motion", G_CALLBACK(onDragMotion), &window);
         g_signal_connect(window.webView, "drag-leave", G_CALLBACK(onDragLeave), &window);

@@ -15,11 +15,8 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup);
 // Stops the web view's signals from reaching the shell.
 void detachWebView(GtkWindowHandle& window);
 
-// Size, position, scale, focus and appearance changes of the window, and file
-// drags over its web view.
+// Size, position, scale and focus changes of the window, and file drags over its web
+// view. The desktop's theme is the backend's to watch (DesktopAppearance), for every window.
 void connectWindowFacts(GtkWindowHandle& window, bool takeFileDrags);
-
-// The desktop's light or dark preference as GTK knows it.
-desktop::Theme desktopTheme();
 
 }  // namespace halvardine::platform::gtk

@@ -149,7 +149,6 @@ void GtkWindowHandle::detach() {
         g_source_remove(drag.leaveSource);
         drag.leaveSource = 0;
     }
-    g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
     g_signal_handlers_disconnect_by_data(window, this);
     g_signal_handlers_disconnect_by_data(webView, this);
     detachWebView(*this);

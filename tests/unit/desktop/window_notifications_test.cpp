@@ -187,22 +187,32 @@ TEST(WindowNotifierDeathTest, ImpossibleScaleFactorsAreFatal) {
     }
 }
 
-TEST(ThemeFromDesktop, PortalPreferenceWinsOverTheThemeName) {
+TEST(ThemeFromDesktop, PortalDecidesThenGtkPreferDarkThenTheThemeName) {
     struct Row {
         std::optional<std::uint32_t> portal;
+        bool gtkPrefersDark;
         const char* themeName;
         Theme expected;
     };
     for (const Row& row : {
-             Row{1, "Adwaita", Theme::Dark},
-             Row{2, "Adwaita-dark", Theme::Light},
-             Row{0, "Adwaita-dark", Theme::Dark},
-             Row{0, "Adwaita", Theme::Light},
-             Row{std::nullopt, "Yaru-dark", Theme::Dark},
-             Row{std::nullopt, "darkness", Theme::Light},
+             // A portal preference overrules both GTK settings.
+             Row{1, false, "Adwaita", Theme::Dark},
+             Row{2, false, "Adwaita-dark", Theme::Light},
+             Row{2, true, "Adwaita", Theme::Light},
+             // No preference, an unknown value or no portal: GTK decides.
+             Row{0, true, "Adwaita", Theme::Dark},
+             Row{0, false, "Adwaita-dark", Theme::Dark},
+             Row{0, false, "Adwaita", Theme::Light},
+             Row{3, false, "Adwaita", Theme::Light},
+             Row{3, true, "Adwaita", Theme::Dark},
+             Row{std::nullopt, true, "Adwaita", Theme::Dark},
+             Row{std::nullopt, false, "Yaru-dark", Theme::Dark},
+             Row{std::nullopt, false, "darkness", Theme::Light},
+             Row{std::nullopt, false, "", Theme::Light},
          }) {
-        EXPECT_EQ(themeFromDesktop(row.portal, row.themeName), row.expected)
-            << (row.portal ? std::to_string(*row.portal) : "none") << " " << row.themeName;
+        EXPECT_EQ(themeFromDesktop(row.portal, row.gtkPrefersDark, row.themeName), row.expected)
+            << (row.portal ? std::to_string(*row.portal) : "none") << " " << row.gtkPrefersDark
+            << " " << row.themeName;
     }
 }
 

@@ -1,0 +1,166 @@
+#include "platform/gtk/gtk_desktop_appearance.hpp"
+
+#include <cstring>
+#include <utility>
+
+namespace halvardine::platform::gtk {
+namespace {
+
+constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
+constexpr const char* kAppearanceNamespace = "org.freedesktop.appearance";
+constexpr const char* kColorSchemeKey = "color-scheme";
+
+// The colour scheme inside a portal value. ReadOne answers the value in one variant and
+// the older Read in two, and a signal carries it in one; anything but an unsigned 32-bit
+// number states no preference.
+std::optional<std::uint32_t> colorSchemeOf(GVariant* value) {
+    GVariant* inner = g_variant_ref(value);
+    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* unwrapped = g_variant_get_variant(inner);
+        g_variant_unref(inner);
+        inner = unwrapped;
+    }
+    std::optional<std::uint32_t> scheme;
+    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) {
+        scheme = g_variant_get_uint32(inner);
+    }
+    g_variant_unref(inner);
+    return scheme;
+}
+
+// Finishes a portal call. Null when it failed; `cancelled` tells that the owner is gone,
+// and `unknownMethod` that the portal predates the method.
+GVariant* finishCall(GObject* bus, GAsyncResult* result, bool& cancelled, bool& unknownMethod) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+    cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    unknownMethod = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+    if (error != nullptr) {
+        g_error_free(error);
+    }
+    return reply;
+}
+
+}  // namespace
+
+DesktopAppearance::DesktopAppearance(GDBusConnection* sessionBus,
+                                     std::function<void(desktop::Theme)> onRead)
+    : onRead_(std::move(onRead)),
+      settings_(GTK_SETTINGS(g_object_ref(gtk_settings_get_default()))),
+      cancellable_(g_cancellable_new()) {
+    g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(onGtkSetting), this);
+    g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
+                     G_CALLBACK(onGtkSetting), this);
+    if (sessionBus == nullptr) {
+        return;
+    }
+    bus_ = G_DBUS_CONNECTION(g_object_ref(sessionBus));
+    // Subscribed before asking, so that no change between the two goes unseen. The bus
+    // delivers only what the portal's current owner sends in the appearance namespace.
+    subscription_ = g_dbus_connection_signal_subscribe(
+        bus_, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kAppearanceNamespace,
+        G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, this, nullptr);
+    askPortal("ReadOne", onReadOneAnswered);
+}
+
+DesktopAppearance::~DesktopAppearance() {
+    // A cancelled call still finishes on the main loop, with G_IO_ERROR_CANCELLED (GTask
+    // checks the cancellable before handing out a result), and then does not touch this.
+    g_cancellable_cancel(cancellable_);
+    g_object_unref(cancellable_);
+    if (bus_ != nullptr) {
+        g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+        g_object_unref(bus_);
+    }
+    g_signal_handlers_disconnect_by_data(settings_, this);
+    g_object_unref(settings_);
+}
+
+desktop::Theme DesktopAppearance::theme() const {
+    gchar* themeName = nullptr;
+    gboolean preferDark = FALSE;
+    g_object_get(settings_, "gtk-theme-name", &themeName, "gtk-application-prefer-dark-theme",
+                 &preferDark, nullptr);
+    const desktop::Theme theme = desktop::themeFromDesktop(colorScheme_, preferDark != FALSE,
+                                                           themeName != nullptr ? themeName : "");
+    g_free(themeName);
+    return theme;
+}
+
+void DesktopAppearance::askPortal(const char* method, GAsyncReadyCallback answered) {
+    // The portal may be started on demand by this call; the answer is awaited on the main
+    // loop, never blocking it, within the bus's default timeout.
+    g_dbus_connection_call(bus_, kPortalName, kPortalPath, kSettingsInterface, method,
+                           g_variant_new("(ss)", kAppearanceNamespace, kColorSchemeKey),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           answered, this);
+}
+
+void DesktopAppearance::onReadOneAnswered(GObject* bus, GAsyncResult* result, gpointer self) {
+    bool cancelled = false;
+    bool unknownMethod = false;
+    GVariant* reply = finishCall(bus, result, cancelled, unknownMethod);
+    if (cancelled) {
+        return;
+    }
+    auto& appearance = *static_cast<DesktopAppearance*>(self);
+    if (unknownMethod) {
+        appearance.askPortal("Read", onReadAnswered);
+        return;
+    }
+    appearance.answered(reply);
+}
+
+void DesktopAppearance::onReadAnswered(GObject* bus, GAsyncResult* result, gpointer self) {
+    bool cancelled = false;
+    bool unknownMethod = false;
+    GVariant* reply = finishCall(bus, result, cancelled, unknownMethod);
+    if (!cancelled) {
+        static_cast<DesktopAppearance*>(self)->answered(reply);
+    }
+}
+
+void DesktopAppearance::answered(GVariant* reply) {
+    // No answer (no portal, or it does not know the key) leaves "no preference".
+    if (reply == nullptr) {
+        return;
+    }
+    if (!changeSeen_) {
+        GVariant* value = g_variant_get_child_value(reply, 0);
+        learn(value);
+        g_variant_unref(value);
+    }
+    g_variant_unref(reply);
+}
+
+void DesktopAppearance::onSettingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                         const gchar*, GVariant* parameters, gpointer self) {
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) {
+        return;
+    }
+    const gchar* settingNamespace = nullptr;
+    const gchar* key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(parameters, "(&s&s@v)", &settingNamespace, &key, &value);
+    if (std::strcmp(settingNamespace, kAppearanceNamespace) == 0 &&
+        std::strcmp(key, kColorSchemeKey) == 0) {
+        auto& appearance = *static_cast<DesktopAppearance*>(self);
+        appearance.changeSeen_ = true;
+        appearance.learn(value);
+    }
+    g_variant_unref(value);
+}
+
+void DesktopAppearance::onGtkSetting(GObject*, GParamSpec*, gpointer self) {
+    auto& appearance = *static_cast<DesktopAppearance*>(self);
+    appearance.onRead_(appearance.theme());
+}
+
+void DesktopAppearance::learn(GVariant* value) {
+    colorScheme_ = colorSchemeOf(value);
+    onRead_(theme());
+}
+
+}  // namespace halvardine::platform::gtk

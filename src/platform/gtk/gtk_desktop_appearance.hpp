@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "desktop/window_notifications.hpp"
+
+namespace halvardine::platform::gtk {
+
+// The desktop's light or dark preference, kept current. It asks the settings portal on
+// the session bus for org.freedesktop.appearance color-scheme without waiting for the
+// answer, follows the portal's SettingChanged signal, and watches GTK's theme settings;
+// desktop::themeFromDesktop decides between them. Whenever an answer or a change notice
+// arrives, onRead gets the theme as it now reads, which may be unchanged (the window
+// notifier drops those).
+//
+// No session bus, no portal, or a portal that fails to answer means no preference, and
+// GTK's settings decide. Nothing here blocks the main loop. Destroying it cancels the
+// read and ends the subscriptions: onRead is not called again.
+class DesktopAppearance {
+  public:
+    // sessionBus may be null (no bus); a reference is taken otherwise.
+    DesktopAppearance(GDBusConnection* sessionBus, std::function<void(desktop::Theme)> onRead);
+    ~DesktopAppearance();
+    DesktopAppearance(const DesktopAppearance&) = delete;
+    DesktopAppearance& operator=(const DesktopAppearance&) = delete;
+
+    // The theme from what is known now.
+    desktop::Theme theme() const;
+
+  private:
+    static void onReadOneAnswered(GObject* bus, GAsyncResult* result, gpointer self);
+    static void onReadAnswered(GObject* bus, GAsyncResult* result, gpointer self);
+    static void onSettingChanged(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                                 const gchar* interface, const gchar* signal, GVariant* parameters,
+                                 gpointer self);
+    static void onGtkSetting(GObject* settings, GParamSpec* property, gpointer self);
+
+    void askPortal(const char* method, GAsyncReadyCallback answered);
+    void answered(GVariant* reply);
+    void learn(GVariant* value);
+
+    std::function<void(desktop::Theme)> onRead_;
+    GtkSettings* settings_;
+    GCancellable* cancellable_;
+    GDBusConnection* bus_ = nullptr;
+    guint subscription_ = 0;
+    // The portal's value while it states one; absent means no preference.
+    std::optional<std::uint32_t> colorScheme_;
+    // A change signal came before the first answer, which is then out of date.
+    bool changeSeen_ = false;
+};
+
+}  // namespace halvardine::platform::gtk
