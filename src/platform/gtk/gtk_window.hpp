@@ -35,7 +35,6 @@ struct GtkWindowHandle {
     bool placed = false;
     int lastContentWidth = -1;
     int lastContentHeight = -1;
-    desktop::Theme theme = desktop::Theme::Light;
     struct Drag {
         bool inside = false;
         bool dropping = false;
