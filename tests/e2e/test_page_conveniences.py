@@ -100,16 +100,17 @@ class ZoomKeys(PageTestCase):
         self.display.xdotool("keydown", "ctrl")
         self.display.xdotool("click", "5")
         self.display.xdotool("keyup", "ctrl")
-        self.assertEqual(self.server.wait_for_result("wheel"), {"ctrl": True, "scrollY": 0})
+        self.assertEqual(self.server.wait_for_result("wheel"), {"ctrl": True, "prevented": True})
         rejections = self.wait_for_rejections(5)
         self.assertEqual(len(rejections), 5)
         for message in rejections:
             self.assertIn(SET_ZOOM, message)
         # Without Control the wheel scrolls as usual.
         self.display.xdotool("click", "5")
-        scrolled = self.server.wait_for_result("wheel", count=2)
-        self.assertFalse(scrolled["ctrl"])
-        self.assertGreater(scrolled["scrollY"], 0)
+        self.assertEqual(self.server.wait_for_result("wheel", count=2),
+                         {"ctrl": False, "prevented": False})
+        self.assertGreater(self.server.wait_for_result("scrolled"), 0)
+        self.assertEqual(len(self.rejections()), 5)
 
 
 class NoZoomKeys(PageTestCase):
@@ -125,5 +126,6 @@ class NoZoomKeys(PageTestCase):
         self.display.xdotool("keydown", "ctrl")
         self.display.xdotool("click", "5")
         self.display.xdotool("keyup", "ctrl")
-        self.server.wait_for_result("wheel")
+        # No zoom listener is there to take the wheel from the page.
+        self.assertEqual(self.server.wait_for_result("wheel"), {"ctrl": True, "prevented": False})
         self.assertEqual(self.rejections(), [])
