@@ -36,8 +36,14 @@ PermissionDecision decidePermission(PermissionKind kind, std::string_view pageAd
 }
 
 FileChooserOptions fileChooserOptions(const FileChooserFacts& facts) {
-    return {.action = facts.allowsFolders ? ChooserAction::SelectFolders : ChooserAction::OpenFiles,
-            .selectMultiple = facts.allowsMultiple};
+    if (facts.allowsFolders) {
+        return {.action = ChooserAction::SelectFolders,
+                .selectMultiple = facts.allowsMultiple,
+                .title = facts.allowsMultiple ? "Select Folders" : "Select Folder"};
+    }
+    return {.action = ChooserAction::OpenFiles,
+            .selectMultiple = facts.allowsMultiple,
+            .title = facts.allowsMultiple ? "Open Files" : "Open File"};
 }
 
 ScriptDialogAnswer answerScriptDialog(ScriptDialogKind kind) {

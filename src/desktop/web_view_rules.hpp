@@ -97,6 +97,8 @@ enum class ChooserAction { OpenFiles, SelectFolders };
 struct FileChooserOptions {
     ChooserAction action = ChooserAction::OpenFiles;
     bool selectMultiple = false;
+    // The dialog's title, where the desktop shows one.
+    std::string_view title;
 };
 
 // The options of the desktop's open dialog, shown modally, for an upload field. Confirming answers

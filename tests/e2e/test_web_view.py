@@ -1,8 +1,10 @@
 """What a page may do in the main window's web view, in the real app."""
 
+import subprocess
+import time
 from pathlib import Path
 
-from harness import AppTestCase, TestServer, WINDOW_TITLE
+from harness import DEFAULT_TIMEOUT, AppTestCase, TestServer, WINDOW_TITLE
 
 
 def heartbeat_tokens_after(server, more):
@@ -170,3 +172,41 @@ class AssetsAndCapture(WithOtherSite):
             self.skipTest(f"no capture device here: the app's own page got {own}, "
                           f"the other site's page {remote}")
         self.assertEqual(remote, "NotAllowedError")
+
+
+class UploadFields(AppTestCase):
+    start_page = "web_view/upload.html"
+
+    def open_chooser(self, window, field):
+        """Clicks the upload field and returns the dialog window it opens."""
+        top = self.window_size(window)[1] - field["innerHeight"]
+        self.click(window, field["x"], field["y"] + top)
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while time.monotonic() < deadline:
+            dialogs = [other for other in self.app_windows() if other != window]
+            if dialogs:
+                return dialogs[0]
+            time.sleep(0.1)  # polling the X server: there is no event to wait on from here
+        self.fail("no open dialog appeared")
+
+    def test_upload_field_opens_a_modal_open_dialog_cancel_gives_none_and_confirm_the_file(self):
+        window = self.wait_for_window()
+        field = self.server.wait_for_result("field")
+        chosen = Path(self.workdir) / "tax return é.txt"
+        chosen.write_text("figures")
+
+        dialog = self.open_chooser(window, field)
+        self.assertEqual(self.display.xdotool("getwindowname", dialog).stdout.strip(), "Open File")
+        transient = subprocess.run(["xprop", "-id", dialog, "WM_TRANSIENT_FOR"], env=self.display.env,
+                                   capture_output=True, text=True).stdout
+        self.assertIn(hex(int(window)), transient)
+        self.display.xdotool("windowfocus", "--sync", dialog)
+        self.display.xdotool("key", "Escape")
+        self.assertEqual(self.server.wait_for_result("cancel"), [])
+
+        dialog = self.open_chooser(window, field)
+        self.display.xdotool("windowfocus", "--sync", dialog)
+        self.display.xdotool("key", "ctrl+l")
+        self.display.xdotool("type", "--delay", "20", str(chosen))
+        self.display.xdotool("key", "Return")
+        self.assertEqual(self.server.wait_for_result("change"), [chosen.name])

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_file_chooser.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 
 namespace halvardine::platform::gtk {
@@ -119,6 +120,7 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const WindowSetup& setup, GM
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), this);
     connectWindowFacts(*this, settings.dragDropEnabled);
+    connectFileChooser(*this);
 
     if (settings.visible) {
         if (settings.focus) {

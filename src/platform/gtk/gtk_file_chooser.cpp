@@ -1,0 +1,65 @@
+#include "platform/gtk/gtk_file_chooser.hpp"
+
+#include <string>
+#include <vector>
+
+#include "desktop/web_view_rules.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+namespace halvardine::platform::gtk {
+namespace {
+
+GtkFileChooserAction toolkitAction(desktop::ChooserAction action) {
+    return action == desktop::ChooserAction::SelectFolders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
+}
+
+void onResponse(GtkNativeDialog* dialog, gint response, WebKitFileChooserRequest* request) {
+    GSList* chosen = response == GTK_RESPONSE_ACCEPT
+                         ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog))
+                         : nullptr;
+    if (chosen != nullptr) {
+        std::vector<const gchar*> paths;
+        for (GSList* entry = chosen; entry != nullptr; entry = entry->next) {
+            paths.push_back(static_cast<const gchar*>(entry->data));
+        }
+        paths.push_back(nullptr);
+        webkit_file_chooser_request_select_files(request, paths.data());
+        g_slist_free_full(chosen, g_free);
+    } else {
+        webkit_file_chooser_request_cancel(request);
+    }
+    g_object_unref(request);
+    g_object_unref(dialog);
+}
+
+gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                          GtkWindowHandle* window) {
+    // WebKitGTK does not tell whether a field asks for folders, so files it is.
+    const desktop::FileChooserOptions options = desktop::fileChooserOptions({
+        .allowsMultiple = webkit_file_chooser_request_get_select_multiple(request) != 0,
+        .allowsFolders = false,
+    });
+    const std::string title(options.title);
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.c_str(), GTK_WINDOW(window->window), toolkitAction(options.action), nullptr, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, options.selectMultiple);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
+        gtk_file_chooser_set_filter(chooser, accepted);
+    }
+    // Both stay alive until the answer; the response handler lets go of them.
+    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), g_object_ref(request));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    return TRUE;
+}
+
+}  // namespace
+
+void connectFileChooser(GtkWindowHandle& window) {
+    g_signal_connect(window.webView, "run-file-chooser", G_CALLBACK(onRunFileChooser), &window);
+}
+
+}  // namespace halvardine::platform::gtk

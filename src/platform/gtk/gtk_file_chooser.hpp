@@ -1,0 +1,14 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace halvardine::platform::gtk {
+
+struct GtkWindowHandle;
+
+// Answers the page's upload fields with the desktop's own open dialog, modal to the
+// window: several files when the field takes several, filtered by the field's accepted
+// types. Confirming hands the chosen files to the field; cancelling hands it none.
+void connectFileChooser(GtkWindowHandle& window);
+
+}  // namespace halvardine::platform::gtk
