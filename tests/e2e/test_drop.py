@@ -73,9 +73,10 @@ class FileDrops(AppTestCase):
                                 matches=lambda payload: payload["position"]["x"] == 320)
         self.drop_and_wait()
 
-        # A real click where the file was dropped: the page handles it after anything the
-        # drag made it do, and reports what it saw and where the click landed.
-        self.click(self.window, 320, 310)
+        # A real click beside the drop: the page handles it after anything the drag made
+        # it do, and reports what it saw and where the click landed, which places the web
+        # view in the window.
+        self.click(self.window, 400, 500)
         page = self.server.wait_for_result("clicked")
         self.assertEqual(page["seen"], [], "the page saw drag events or its field changed")
         self.assertEqual(page["field"], "")
@@ -86,11 +87,16 @@ class FileDrops(AppTestCase):
         self.assertRegex(sequence, r"^EO*LEO+D$")
         # Positions are the pointer in the page's coordinates, numbers with a fraction;
         # the web view starts below the menu bar.
-        top = 310 - page["y"]
+        left, top = 400 - page["x"], 500 - page["y"]
+        self.assertEqual(left, 0)
+        self.assertGreater(top, 0)
+
+        def position(x, y):
+            return {"x": x - left, "y": y - top}
         path = str(self.file)
-        self.assertEqual(payloads["E"], [{"paths": [path], "position": {"x": 300, "y": 300 - top}},
-                                         {"paths": [path], "position": {"x": 260, "y": 280 - top}}])
-        self.assertEqual(payloads["D"], [{"paths": [path], "position": {"x": page["x"], "y": page["y"]}}])
+        self.assertEqual(payloads["E"], [{"paths": [path], "position": position(300, 300)},
+                                         {"paths": [path], "position": position(260, 280)}])
+        self.assertEqual(payloads["D"], [{"paths": [path], "position": position(320, 310)}])
         for position in [p["position"] for p in payloads["E"] + payloads["O"] + payloads["D"]]:
             self.assertIsInstance(position["x"], float)
             self.assertIsInstance(position["y"], float)
@@ -98,3 +104,20 @@ class FileDrops(AppTestCase):
         # The shell read the dragged files and nothing else.
         data = [line["target"] for line in self.source.events() if line["event"] == "data"]
         self.assertEqual(set(data), {"text/uri-list"})
+
+    def test_paths_handed_over_after_the_drop_still_enter_first(self):
+        # The source keeps the paths the shell asks for on entering until the drop was
+        # made, so the pointer moves and the drop reach the shell before them.
+        self.start_drag(answer_after_drop=True)
+        self.move_over_window(300, 300)
+        self.source.wait_for("data")
+        for step in range(1, 3):
+            self.move_over_window(300 + 20 * step, 300)
+        self.drop_and_wait()
+
+        sequence, payloads = self.drag_events()
+        self.assertRegex(sequence, r"^EO*D$")
+        self.assertEqual(payloads["E"][0]["paths"], [str(self.file)])
+        self.assertEqual(payloads["E"][0]["position"]["x"], 300)
+        self.assertEqual(payloads["D"][0]["paths"], [str(self.file)])
+        self.assertEqual(payloads["D"][0]["position"]["x"], 340)

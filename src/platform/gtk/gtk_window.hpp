@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "desktop/file_drag_tracker.hpp"
 #include "platform/backend.hpp"
 
 namespace halvardine::platform::gtk {
@@ -34,10 +35,8 @@ struct GtkWindowHandle {
     int lastContentHeight = -1;
     desktop::Theme theme = desktop::Theme::Light;
     struct Drag {
-        bool inside = false;
-        bool dropping = false;
-        double x = 0;
-        double y = 0;
+        desktop::FileDragTracker tracker;
+        // The idle that reports a leave no drop followed.
         guint leaveSource = 0;
     } drag;
 };
