@@ -28,6 +28,7 @@ WINDOW_TIMEOUT = 60.0
 # Set by run.py from its command line.
 BUILD_DIR = None
 FRONTEND_HEADER = None
+DRAG_SOURCE = None
 
 
 class TimedOut(AssertionError):
@@ -215,15 +216,28 @@ class TestServer:
         self.httpd.server_close()
 
 
+def build_lock():
+    """Held while a case builds in the build tree that every case shares."""
+    lock = open(Path(BUILD_DIR) / "e2e-build.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
+def build_target(target):
+    """Brings a helper target up to date; the caller holds the build lock."""
+    built = subprocess.run(["cmake", "--build", BUILD_DIR, "--target", target],
+                           capture_output=True, text=True)
+    if built.returncode != 0:
+        raise RuntimeError(f"building {target} failed:\n" + built.stdout + built.stderr)
+
+
 def build_app(frontend_url, destination, zoom_hotkeys=False):
     """Rebuilds the e2e program against frontend_url and copies it to destination.
 
     The program prints every named event the shell raises to standard output; the
     zoom hot keys are on when asked. The build tree is shared by every case, so the
     header, the build and the copy happen under one lock."""
-    lock_path = Path(BUILD_DIR) / "e2e-build.lock"
-    with open(lock_path, "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
+    with build_lock():
         header = Path(FRONTEND_HEADER)
         text = ("// Written by the end-to-end harness.\n#pragma once\n#include <string_view>\n\n"
                 "namespace halvardine {\n"
@@ -232,10 +246,7 @@ def build_app(frontend_url, destination, zoom_hotkeys=False):
                 "inline constexpr bool kPrintNamedEvents = true;\n"
                 "}  // namespace halvardine\n")
         header.write_text(text)
-        built = subprocess.run(["cmake", "--build", BUILD_DIR, "--target", "halvardine-desktop-e2e"],
-                               capture_output=True, text=True)
-        if built.returncode != 0:
-            raise RuntimeError("building the e2e app failed:\n" + built.stdout + built.stderr)
+        build_target("halvardine-desktop-e2e")
         program = next(Path(BUILD_DIR).rglob("halvardine-desktop-e2e"))
         shutil.copy2(program, destination)
     return destination
@@ -285,6 +296,11 @@ class App:
                     return [payload]
             return None
         return wait_until(found, timeout, f"the event {name}", self.condition)[0]
+
+    def events_among(self, names):
+        """Every event with one of these names so far, in order, as (name, payload)."""
+        with self.condition:
+            return [(event, payload) for event, payload in self.events if event in names]
 
     def event_count(self):
         with self.condition:
@@ -375,3 +391,64 @@ class AppTestCase(unittest.TestCase):
     def press_close_button(self, window):
         """Asks the window manager to close the window, as its close button does."""
         subprocess.run(["wmctrl", "-i", "-c", window], env=self.display.env, check=True)
+
+
+class DragSource:
+    """The tests' drag source (tests/e2e/drag_source): a small window at 40,40 whose area
+    starts a real drag offering the given URIs as text/uri-list and as text; with
+    answer_after_drop it hands the data over only once the drop was made. What it prints
+    (ready, begin, data, failed, end) is collected as it comes."""
+
+    TITLE = "Halvardine drag source"
+
+    def __init__(self, display, uris, answer_after_drop=False):
+        with build_lock():
+            build_target("halvardine-drag-source")
+        self.lines = []
+        self.condition = threading.Condition()
+        options = ["--answer-after-drop"] if answer_after_drop else []
+        self.process = subprocess.Popen([DRAG_SOURCE, *options, *uris], env=display.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+        self.wait_for("ready", timeout=WINDOW_TIMEOUT)
+        # Mapped is not yet viewable: the window manager frames it first.
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while True:
+            found = display.xdotool("search", "--onlyvisible", "--name", "^" + self.TITLE + "$")
+            if found.stdout.split():
+                self.window = found.stdout.split()[0]
+                break
+            if time.monotonic() > deadline:
+                raise TimedOut("the drag source's window did not show")
+            time.sleep(0.05)  # polling the X server: there is no event to wait on from here
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.condition:
+                self.lines.append(json.loads(line))
+                self.condition.notify_all()
+
+    def wait_for(self, event, timeout=DEFAULT_TIMEOUT, after=0):
+        """The first line of this event among those after the first `after` lines."""
+        def found():
+            return [line for line in self.lines[after:] if line["event"] == event][:1] or None
+        return wait_until(found, timeout, f"the drag source's '{event}'", self.condition)[0]
+
+    def events(self):
+        with self.condition:
+            return list(self.lines)
+
+    def count(self):
+        with self.condition:
+            return len(self.lines)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(5)
+        self.process.stdout.close()

@@ -28,6 +28,7 @@ def main():
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--build-dir")
     parser.add_argument("--header")
+    parser.add_argument("--drag-source")
     args = parser.parse_args()
     cases = all_cases()
     if args.list:
@@ -35,6 +36,7 @@ def main():
         return 0
     harness.BUILD_DIR = args.build_dir
     harness.FRONTEND_HEADER = args.header
+    harness.DRAG_SOURCE = args.drag_source
     result = unittest.TextTestRunner(verbosity=2).run(cases[args.case])
     if result.skipped:
         return 0

@@ -459,24 +459,34 @@ bool offersUris(GdkDragContext* context) {
     return false;
 }
 
+// Reports what the tracker made of a drag signal and does what it asks of the drag.
+void follow(GtkWindowHandle& window, desktop::FileDragStep step, GtkWidget* widget,
+            GdkDragContext* context, guint time) {
+    for (const WindowFact& fact : step.facts) {
+        report(window, fact);
+    }
+    if (step.fetchUris) {
+        gtk_drag_get_data(widget, context, uriListTarget(), time);
+    }
+    if (step.finishDrop) {
+        gtk_drag_finish(context, TRUE, FALSE, time);
+    }
+}
+
+void cancelLeave(GtkWindowHandle& window) {
+    if (window.drag.leaveSource != 0) {
+        g_source_remove(window.drag.leaveSource);
+        window.drag.leaveSource = 0;
+    }
+}
+
 gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                       GtkWindowHandle* window) {
     gdk_drag_status(context, GDK_ACTION_COPY, time);
-    if (window->drag.inside) {
-        report(*window,
-               desktop::FileDragMoved{.x = static_cast<double>(x), .y = static_cast<double>(y)});
-        return TRUE;
-    }
-    window->drag = {.inside = true,
-                    .dropping = false,
-                    .x = static_cast<double>(x),
-                    .y = static_cast<double>(y)};
-    // Entering reports the dragged paths, which arrive with the drag's data.
-    if (offersUris(context)) {
-        gtk_drag_get_data(widget, context, uriListTarget(), time);
-    } else {
-        report(*window, desktop::FileDragEntered{.x = window->drag.x, .y = window->drag.y});
-    }
+    // Back over the web view before the leave was settled: it never left, as far as the
+    // page is told.
+    cancelLeave(*window);
+    follow(*window, window->drag.tracker.moved(x, y, offersUris(context)), widget, context, time);
     return TRUE;
 }
 
@@ -485,9 +495,8 @@ gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y
 gboolean reportLeave(gpointer data) {
     auto* window = static_cast<GtkWindowHandle*>(data);
     window->drag.leaveSource = 0;
-    if (window->drag.inside && !window->drag.dropping) {
-        window->drag.inside = false;
-        report(*window, desktop::FileDragLeft{});
+    for (const WindowFact& fact : window->drag.tracker.left().facts) {
+        report(*window, fact);
     }
     return G_SOURCE_REMOVE;
 }
@@ -501,16 +510,7 @@ void onDragLeave(GtkWidget* widget, GdkDragContext*, guint, GtkWindowHandle* win
 
 gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
                     GtkWindowHandle* window) {
-    window->drag.dropping = true;
-    window->drag.x = x;
-    window->drag.y = y;
-    if (offersUris(context)) {
-        gtk_drag_get_data(widget, context, uriListTarget(), time);
-    } else {
-        report(*window, desktop::FileDropped{.x = window->drag.x, .y = window->drag.y});
-        gtk_drag_finish(context, TRUE, FALSE, time);
-        window->drag = {};
-    }
+    follow(*window, window->drag.tracker.dropped(x, y, offersUris(context)), widget, context, time);
     return TRUE;
 }
 
@@ -524,16 +524,7 @@ void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelec
         }
         g_strfreev(list);
     }
-    if (window->drag.dropping) {
-        report(*window, desktop::FileDropped{
-                            .uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
-        gtk_drag_finish(context, TRUE, FALSE, time);
-        window->drag.inside = false;
-        window->drag.dropping = false;
-    } else if (window->drag.inside) {
-        report(*window, desktop::FileDragEntered{
-                            .uris = std::move(uris), .x = window->drag.x, .y = window->drag.y});
-    }
+    follow(*window, window->drag.tracker.urisArrived(std::move(uris)), widget, context, time);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "desktop/file_drag_tracker.hpp"
 #include "platform/backend.hpp"
 
 namespace halvardine::platform::gtk {
@@ -36,10 +37,8 @@ struct GtkWindowHandle {
     int lastContentWidth = -1;
     int lastContentHeight = -1;
     struct Drag {
-        bool inside = false;
-        bool dropping = false;
-        double x = 0;
-        double y = 0;
+        desktop::FileDragTracker tracker;
+        // The idle that reports a leave no drop followed.
         guint leaveSource = 0;
     } drag;
 };
