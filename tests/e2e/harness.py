@@ -380,8 +380,10 @@ class AppTestCase(unittest.TestCase):
         return width, height
 
     def click(self, window, x, y):
-        """A real primary click at x, y inside the window."""
-        self.display.xdotool("mousemove", "--window", window, "--sync", str(x), str(y))
+        """A real primary click at x, y inside the window. The server handles the move
+        before the press; waiting for the move (--sync) would hang when the pointer is
+        already there."""
+        self.display.xdotool("mousemove", "--window", window, str(x), str(y))
         self.display.xdotool("click", "1")
 
     def key(self, window, keys):

@@ -39,7 +39,7 @@ class DragRegions(PageTestCase):
 
     def press(self, window, point, button="1", repeat=1):
         x, y = point
-        self.display.xdotool("mousemove", "--window", window, "--sync", str(x), str(y + self.top))
+        self.display.xdotool("mousemove", "--window", window, str(x), str(y + self.top))
         self.display.xdotool("click", "--repeat", str(repeat), "--delay", "80", button)
 
     def test_presses_on_regions_start_a_refused_drag_and_others_pass_through(self):

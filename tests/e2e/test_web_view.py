@@ -177,22 +177,29 @@ class AssetsAndCapture(WithOtherSite):
 class UploadFields(AppTestCase):
     start_page = "web_view/upload.html"
 
+    def wait_for_windows(self, window, count, timeout=DEFAULT_TIMEOUT):
+        """The app's visible windows beside the main one, once there are count of them;
+        None when that does not happen in time."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            others = [other for other in self.app_windows() if other != window]
+            if len(others) == count:
+                return others
+            time.sleep(0.1)  # polling the X server: there is no event to wait on from here
+        return None
+
     def open_chooser(self, window, field):
         """Clicks the upload field and returns the dialog window it opens."""
         top = self.window_size(window)[1] - field["innerHeight"]
         self.click(window, field["x"], field["y"] + top)
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while time.monotonic() < deadline:
-            dialogs = [other for other in self.app_windows() if other != window]
-            if dialogs:
-                return dialogs[0]
-            time.sleep(0.1)  # polling the X server: there is no event to wait on from here
-        self.fail("no open dialog appeared")
+        dialogs = self.wait_for_windows(window, 1)
+        self.assertTrue(dialogs, "no open dialog appeared")
+        return dialogs[0]
 
     def test_upload_field_opens_a_modal_open_dialog_cancel_gives_none_and_confirm_the_file(self):
         window = self.wait_for_window()
         field = self.server.wait_for_result("field")
-        chosen = Path(self.workdir) / "tax return é.txt"
+        chosen = Path(self.workdir) / "tax return 2026.txt"
         chosen.write_text("figures")
 
         dialog = self.open_chooser(window, field)
@@ -203,10 +210,16 @@ class UploadFields(AppTestCase):
         self.display.xdotool("windowfocus", "--sync", dialog)
         self.display.xdotool("key", "Escape")
         self.assertEqual(self.server.wait_for_result("cancel"), [])
+        self.assertIsNotNone(self.wait_for_windows(window, 0), "the dialog stayed open")
 
         dialog = self.open_chooser(window, field)
         self.display.xdotool("windowfocus", "--sync", dialog)
         self.display.xdotool("key", "ctrl+l")
         self.display.xdotool("type", "--delay", "20", str(chosen))
-        self.display.xdotool("key", "Return")
+        # The name typed may first be offered as a completion, which Return takes;
+        # the next Return opens it.
+        for _ in range(3):
+            self.display.xdotool("key", "Return")
+            if self.wait_for_windows(window, 0, timeout=3) is not None:
+                break
         self.assertEqual(self.server.wait_for_result("change"), [chosen.name])

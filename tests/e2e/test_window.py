@@ -3,7 +3,7 @@
 import os
 import subprocess
 
-from harness import AppTestCase, WINDOW_TITLE
+from harness import DEFAULT_TIMEOUT, AppTestCase, WINDOW_TITLE, wait_until
 
 
 class MainWindow(AppTestCase):
@@ -44,9 +44,10 @@ class MainWindow(AppTestCase):
         self.display.xdotool("type", "!")
         # Select all, copy and paste acted on the field, and the page saw each key.
         self.assertEqual(self.server.wait_for_result("field", count=5), "abcabc!")
-        keys = self.server.results_named("keydown")
-        for key in ("a", "c", "End", "v", "!"):
-            self.assertIn(key, keys)
+        # Each key is reported on its own, so the last may still be on its way.
+        wanted = {"a", "c", "End", "v", "!"}
+        wait_until(lambda: wanted <= set(self.server.results_named("keydown")), DEFAULT_TIMEOUT,
+                   "every key reported", self.server.condition)
 
 
 class Ending(AppTestCase):
