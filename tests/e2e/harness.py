@@ -49,6 +49,21 @@ def wait_until(condition, timeout, what, lock):
             lock.wait(remaining)
 
 
+def end_process(process, terminate=True):
+    """Ends a helper process: asked to stop (SIGTERM, unless it stops by other means
+    already under way, such as its standard input closing), then killed if it has not
+    within five seconds."""
+    if process.poll() is not None:
+        return
+    if terminate:
+        process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(5)
+
+
 class Display:
     """Xvfb on a free display number, openbox, and one session bus."""
 
@@ -103,12 +118,7 @@ class Display:
 
     def close(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+            end_process(process)
         for process in self.processes:
             if process.stdout:
                 process.stdout.close()
@@ -446,11 +456,5 @@ class DragSource:
             return len(self.lines)
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(5)
+        end_process(self.process)
         self.process.stdout.close()

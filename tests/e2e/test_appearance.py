@@ -5,7 +5,7 @@ import subprocess
 import threading
 from pathlib import Path
 
-from harness import DEFAULT_TIMEOUT, AppTestCase, wait_until
+from harness import DEFAULT_TIMEOUT, AppTestCase, end_process, wait_until
 
 FAKE_PORTAL = Path(__file__).resolve().parent / "fake_portal.py"
 APPEARANCE = "org.freedesktop.appearance"
@@ -45,12 +45,9 @@ class FakePortal:
         self.process.stdin.flush()
 
     def close(self):
+        # The portal stops when its standard input ends.
         self.process.stdin.close()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(5)
+        end_process(self.process, terminate=False)
         self.process.stdout.close()
 
 
