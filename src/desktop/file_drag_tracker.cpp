@@ -87,14 +87,14 @@ FileDragStep FileDragTracker::urisArrived(std::vector<std::string> uris) {
         }
         case State::Dropping: {
             state_ = State::Outside;
-            FileDragStep step{.finishDrop = true};
-            if (!enterReported_) {
-                step.facts.emplace_back(
-                    FileDragEntered{.uris = uris, .x = entry_.x, .y = entry_.y});
+            FileDropped drop{.uris = uris, .x = drop_.x, .y = drop_.y};
+            if (enterReported_) {
+                return {.facts = {std::move(drop)}, .finishDrop = true};
             }
-            step.facts.emplace_back(
-                FileDropped{.uris = std::move(uris), .x = drop_.x, .y = drop_.y});
-            return step;
+            return {
+                .facts = {FileDragEntered{.uris = std::move(uris), .x = entry_.x, .y = entry_.y},
+                          std::move(drop)},
+                .finishDrop = true};
         }
         case State::Outside:
         case State::Inside:

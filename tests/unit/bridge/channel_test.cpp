@@ -14,6 +14,14 @@ namespace {
 using nlohmann::json;
 
 // The data id that a fetch script asks for, if the script is one.
+// A JSON string of `length` bytes, quotes included.
+std::string jsonStringOfLength(std::size_t length) {
+    std::string text(length, 'j');
+    text.front() = '"';
+    text.back() = '"';
+    return text;
+}
+
 std::optional<std::uint32_t> fetchedDataId(const std::string& script) {
     static const std::regex fetch(
         R"(^window\.__SHELL_INTERNALS__\.invoke\('plugin:__SHELL_CHANNEL__\|fetch', null, )"
@@ -41,13 +49,13 @@ TEST(Channel, SmallMessagesTravelInlineAndLargeOnesThroughTheCache) {
     EXPECT_EQ(channel.message(OkRaw{inlineRaw}),
               "window.__SHELL_INTERNALS__.runCallback(42, { message: new Uint8Array(" +
                   byteArrayJson(inlineRaw) + ").buffer, index: 2 })");
-    const std::string inlineJson = "\"" + std::string(8189, 'j') + "\"";
+    const std::string inlineJson = jsonStringOfLength(8191);
     EXPECT_EQ(
         channel.message(OkJson{inlineJson}),
         "window.__SHELL_INTERNALS__.runCallback(42, { message: " + inlineJson + ", index: 3 })");
 
     const Bytes largeRaw(1024, 9);
-    const std::string largeJson = "\"" + std::string(8190, 'j') + "\"";
+    const std::string largeJson = jsonStringOfLength(8192);
     const std::string rawScript = channel.message(OkRaw{largeRaw});
     const std::string jsonScript = channel.message(OkJson{largeJson});
     EXPECT_NE(rawScript.find("index: 4 }"), std::string::npos);
