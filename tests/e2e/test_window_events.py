@@ -26,7 +26,7 @@ class WindowEvents(AppTestCase):
     def events_since(self, count, names=("shell://resize", "shell://move")):
         return [event for event in self.app.events[count:] if event[0] in names]
 
-    def test_start_events_then_edge_resize_gives_resize_only_and_moving_gives_move(self):
+    def test_start_events_then_right_edge_resizes_title_bar_moves_and_left_edge_does_both(self):
         window = self.wait_for_window()
         self.server.wait_for_result("loaded")
         # The window is placed centred: the first position counts as a move, and the
@@ -61,3 +61,11 @@ class WindowEvents(AppTestCase):
         # An unchanged position is never reported twice in a row.
         positions = [position for _, position in moved]
         self.assertTrue(all(a != b for a, b in zip(positions, positions[1:])), positions)
+
+        # The frame's left edge, dragged 60 pixels left: wider, and further left.
+        before = self.app.event_count()
+        self.drag((target["x"], target["y"] + top + height // 2), [(-20, 0)] * 3)
+        self.app.wait_for_event("shell://resize", lambda size: size["width"] == 1260, after=before)
+        moved_left = {"x": target["x"] - 60, "y": target["y"]}
+        self.app.wait_for_event("shell://move", lambda position: position == moved_left,
+                                after=before)
