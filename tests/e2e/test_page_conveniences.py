@@ -22,6 +22,7 @@ DRAG_REGION_ROWS = [
     ("deep-link-opt-in", "centre", True),       # a clickable element marked itself
     ("in-shadow", "centre", True),              # the walk crosses a shadow root
     ("plain", "centre", False),                 # no mark anywhere
+    ("deep-button-other-value", "centre", True),  # another value passes the question on
 ]
 
 
