@@ -52,4 +52,7 @@ class Url {
 // The port a scheme uses when none is written, for the schemes that have one.
 std::optional<std::uint16_t> defaultPort(std::string_view scheme);
 
+// The value of one hexadecimal digit of a percent escape, either case.
+std::optional<int> hexDigitValue(char c);
+
 }  // namespace halvardine::app

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "app/url.hpp"
+
 namespace halvardine::desktop {
 namespace {
 
@@ -32,19 +34,6 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-std::optional<int> hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
 // Decodes %XX escapes. An escaped "/" or NUL would make a path that differs from the file
 // the URI names, so such a URI is refused rather than guessed at.
 std::optional<std::string> percentDecodePath(std::string_view encoded) {
@@ -58,8 +47,8 @@ std::optional<std::string> percentDecodePath(std::string_view encoded) {
         if (i + 2 >= encoded.size()) {
             return std::nullopt;
         }
-        const auto high = hexValue(encoded[i + 1]);
-        const auto low = hexValue(encoded[i + 2]);
+        const auto high = app::hexDigitValue(encoded[i + 1]);
+        const auto low = app::hexDigitValue(encoded[i + 2]);
         if (!high || !low) {
             return std::nullopt;
         }
