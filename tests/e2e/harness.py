@@ -20,6 +20,8 @@ import urllib.parse
 from pathlib import Path
 
 PAGES = Path(__file__).resolve().parent / "pages"
+# The header template CMake fills for the shipped program; the harness fills it per case.
+BUILD_OPTIONS_TEMPLATE = Path(__file__).resolve().parents[2] / "src" / "build_options.hpp.in"
 WINDOW_TITLE = "Halvardine \u2014 Tamsel"
 DEFAULT_TIMEOUT = 30.0
 # A cold start of the web engine on a loaded two-core machine can take a while.
@@ -47,6 +49,20 @@ def wait_until(condition, timeout, what, lock):
             if remaining <= 0:
                 raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}")
             lock.wait(remaining)
+
+
+def poll(probe, timeout, what):
+    """Asks probe() every tenth of a second until it gives a true value, and returns that.
+    For state outside this process, such as the X server's windows, which sends no event
+    to wait on."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TimedOut(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(0.1)
 
 
 def end_process(process, terminate=True):
@@ -248,14 +264,13 @@ def build_app(frontend_url, destination, zoom_hotkeys=False):
     zoom hot keys are on when asked. The build tree is shared by every case, so the
     header, the build and the copy happen under one lock."""
     with build_lock():
-        header = Path(FRONTEND_HEADER)
-        text = ("// Written by the end-to-end harness.\n#pragma once\n#include <string_view>\n\n"
-                "namespace halvardine {\n"
-                f'inline constexpr std::string_view kFrontendLocation = "{frontend_url}";\n'
-                f"inline constexpr bool kZoomHotkeysEnabled = {str(zoom_hotkeys).lower()};\n"
-                "inline constexpr bool kPrintNamedEvents = true;\n"
-                "}  // namespace halvardine\n")
-        header.write_text(text)
+        values = {"HALVARDINE_FRONTEND_URL": frontend_url,
+                  "HALVARDINE_ZOOM_HOTKEYS_VALUE": str(zoom_hotkeys).lower(),
+                  "HALVARDINE_PRINT_NAMED_EVENTS_VALUE": "true"}
+        text = BUILD_OPTIONS_TEMPLATE.read_text()
+        for name, value in values.items():
+            text = text.replace(f"@{name}@", value)
+        Path(FRONTEND_HEADER).write_text(text)
         build_target("halvardine-desktop-e2e")
         program = next(Path(BUILD_DIR).rglob("halvardine-desktop-e2e"))
         shutil.copy2(program, destination)
@@ -307,10 +322,11 @@ class App:
             return None
         return wait_until(found, timeout, f"the event {name}", self.condition)[0]
 
-    def events_among(self, names):
-        """Every event with one of these names so far, in order, as (name, payload)."""
+    def events_among(self, names, after=0):
+        """Every event with one of these names so far, after the first `after` events, in
+        order, as (name, payload)."""
         with self.condition:
-            return [(event, payload) for event, payload in self.events if event in names]
+            return [(event, payload) for event, payload in self.events[after:] if event in names]
 
     def event_count(self):
         with self.condition:
@@ -362,17 +378,12 @@ class AppTestCase(unittest.TestCase):
 
     def wait_for_window(self, timeout=WINDOW_TIMEOUT):
         """The X window id of the main window, once it is mapped."""
-        deadline = time.monotonic() + timeout
-        while True:
-            ids = self.visible_windows()
-            if ids:
-                return ids[0]
+        def mapped():
             if self.app is not None and self.app.process.poll() is not None:
                 self.fail(f"the app exited with {self.app.process.returncode} before its window "
                           f"appeared: {self.app.stderr_lines}")
-            if time.monotonic() > deadline:
-                self.fail("no window titled " + WINDOW_TITLE)
-            time.sleep(0.1)  # polling the X server: there is no event to wait on from here
+            return self.visible_windows()
+        return poll(mapped, timeout, "a window titled " + WINDOW_TITLE)[0]
 
     def visible_windows(self):
         result = self.display.xdotool("search", "--onlyvisible", "--name", "^" + WINDOW_TITLE + "$")
@@ -425,15 +436,10 @@ class DragSource:
         threading.Thread(target=self._read, daemon=True).start()
         self.wait_for("ready", timeout=WINDOW_TIMEOUT)
         # Mapped is not yet viewable: the window manager frames it first.
-        deadline = time.monotonic() + DEFAULT_TIMEOUT
-        while True:
+        def shown():
             found = display.xdotool("search", "--onlyvisible", "--name", "^" + self.TITLE + "$")
-            if found.stdout.split():
-                self.window = found.stdout.split()[0]
-                break
-            if time.monotonic() > deadline:
-                raise TimedOut("the drag source's window did not show")
-            time.sleep(0.05)  # polling the X server: there is no event to wait on from here
+            return found.stdout.split()
+        self.window = poll(shown, DEFAULT_TIMEOUT, "the drag source's window")[0]
 
     def _read(self):
         for line in self.process.stdout:
@@ -450,10 +456,6 @@ class DragSource:
     def events(self):
         with self.condition:
             return list(self.lines)
-
-    def count(self):
-        with self.condition:
-            return len(self.lines)
 
     def close(self):
         end_process(self.process)

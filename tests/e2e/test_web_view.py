@@ -1,10 +1,9 @@
 """What a page may do in the main window's web view, in the real app."""
 
 import subprocess
-import time
 from pathlib import Path
 
-from harness import DEFAULT_TIMEOUT, AppTestCase, TestServer, WINDOW_TITLE
+from harness import DEFAULT_TIMEOUT, WINDOW_TITLE, AppTestCase, TestServer, TimedOut, poll
 
 
 def heartbeat_tokens_after(server, more):
@@ -178,23 +177,17 @@ class UploadFields(AppTestCase):
     start_page = "web_view/upload.html"
 
     def wait_for_windows(self, window, count, timeout=DEFAULT_TIMEOUT):
-        """The app's visible windows beside the main one, once there are count of them;
-        None when that does not happen in time."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            others = [other for other in self.app_windows() if other != window]
-            if len(others) == count:
-                return others
-            time.sleep(0.1)  # polling the X server: there is no event to wait on from here
-        return None
+        """The app's visible windows beside the main one, once there are count of them."""
+        def others():
+            found = [other for other in self.app_windows() if other != window]
+            return [found] if len(found) == count else None
+        return poll(others, timeout, f"{count} windows beside the main window")[0]
 
     def open_chooser(self, window, field):
         """Clicks the upload field and returns the dialog window it opens."""
         top = self.window_size(window)[1] - field["innerHeight"]
         self.click(window, field["x"], field["y"] + top)
-        dialogs = self.wait_for_windows(window, 1)
-        self.assertTrue(dialogs, "no open dialog appeared")
-        return dialogs[0]
+        return self.wait_for_windows(window, 1)[0]
 
     def test_upload_field_opens_a_modal_open_dialog_cancel_gives_none_and_confirm_the_file(self):
         window = self.wait_for_window()
@@ -210,7 +203,7 @@ class UploadFields(AppTestCase):
         self.display.xdotool("windowfocus", "--sync", dialog)
         self.display.xdotool("key", "Escape")
         self.assertEqual(self.server.wait_for_result("cancel"), [])
-        self.assertIsNotNone(self.wait_for_windows(window, 0), "the dialog stayed open")
+        self.wait_for_windows(window, 0)
 
         dialog = self.open_chooser(window, field)
         self.display.xdotool("windowfocus", "--sync", dialog)
@@ -220,6 +213,9 @@ class UploadFields(AppTestCase):
         # the next Return opens it.
         for _ in range(3):
             self.display.xdotool("key", "Return")
-            if self.wait_for_windows(window, 0, timeout=3) is not None:
+            try:
+                self.wait_for_windows(window, 0, timeout=3)
                 break
+            except TimedOut:
+                pass
         self.assertEqual(self.server.wait_for_result("change"), [chosen.name])

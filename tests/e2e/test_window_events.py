@@ -23,8 +23,8 @@ class WindowEvents(AppTestCase):
             self.display.xdotool("mousemove", "--sync", str(x), str(y))
         self.display.xdotool("mouseup", "1")
 
-    def events_since(self, count, names=("shell://resize", "shell://move")):
-        return [event for event in self.app.events[count:] if event[0] in names]
+    def events_since(self, count):
+        return self.app.events_among(("shell://resize", "shell://move"), after=count)
 
     def test_start_events_then_right_edge_resizes_title_bar_moves_and_left_edge_does_both(self):
         window = self.wait_for_window()
