@@ -339,11 +339,15 @@ class App:
             raise TimedOut(f"the app did not exit within {timeout:.0f} s")
 
     def shell_stderr(self):
-        """Standard error without the toolkit's own warnings."""
+        """Standard error without the toolkit's own warnings.
+
+        The web engine's sandboxed helpers share this stream and log without a
+        program name, as "(process:N)"; the shell's own lines carry its name.
+        """
         self.reader.join(5)
         return [line for line in self.stderr_lines if line.strip()
                 and not any(noise in line for noise in ("Gtk-", "GLib-", "dbind-", "libEGL", "MESA",
-                                                       "Gdk-", "WebKit", "AT-SPI"))]
+                                                       "Gdk-", "WebKit", "AT-SPI", "(process:"))]
 
     def close(self):
         if self.process.poll() is None:
