@@ -11,12 +11,6 @@
 namespace halvardine::app {
 namespace {
 
-std::string toLower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string rangeText(const UriTextRangeA& range) {
     if (range.first == nullptr || range.afterLast == nullptr) {
         return {};
@@ -85,9 +79,9 @@ std::optional<Url> Url::parse(std::string_view text) {
         return std::nullopt;
     }
     Url url;
-    url.scheme_ = toLower(rangeText(parsed.uri.scheme));
+    url.scheme_ = toLowerAscii(rangeText(parsed.uri.scheme));
     url.hasHost_ = parsed.uri.hostText.first != nullptr;
-    url.host_ = toLower(rangeText(parsed.uri.hostText));
+    url.host_ = toLowerAscii(rangeText(parsed.uri.hostText));
     if (parsed.uri.hostData.ip6 != nullptr) {
         url.host_ = "[" + url.host_ + "]";
     }
@@ -160,6 +154,23 @@ std::optional<int> hexDigitValue(char c) {
         return c - 'A' + 10;
     }
     return std::nullopt;
+}
+
+char toLowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string toLowerAscii(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return toLowerAscii(c); });
+    return lower;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return toLowerAscii(x) == toLowerAscii(y);
+           });
 }
 
 }  // namespace halvardine::app

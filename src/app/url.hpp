@@ -55,4 +55,10 @@ std::optional<std::uint16_t> defaultPort(std::string_view scheme);
 // The value of one hexadecimal digit of a percent escape, either case.
 std::optional<int> hexDigitValue(char c);
 
+// Case rules of the protocol texts the shell reads (schemes, hosts, header names, media
+// types): only ASCII letters fold, whatever the locale.
+char toLowerAscii(char c);
+std::string toLowerAscii(std::string_view text);
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 }  // namespace halvardine::app

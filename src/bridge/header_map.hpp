@@ -21,6 +21,4 @@ class HeaderMap {
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace halvardine::bridge

@@ -107,16 +107,6 @@ bool isTokenChar(char c) {
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-std::string toLowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
-
 // A cursor over a header value, for the media-type grammar:
 //   type "/" subtype *( OWS ";" OWS [ name "=" ( token / quoted-string ) ] )
 class MediaTypeReader {
@@ -133,7 +123,7 @@ class MediaTypeReader {
         if (subtype.empty()) {
             return std::nullopt;
         }
-        std::string mediaType = toLowerAscii(type) + '/' + toLowerAscii(subtype);
+        std::string mediaType = app::toLowerAscii(type) + '/' + app::toLowerAscii(subtype);
         while (true) {
             skipWhitespace();
             if (atEnd()) {
@@ -154,7 +144,7 @@ class MediaTypeReader {
             if (value.empty()) {
                 return std::nullopt;
             }
-            mediaType += "; " + toLowerAscii(name) + '=' + std::string(value);
+            mediaType += "; " + app::toLowerAscii(name) + '=' + std::string(value);
         }
     }
 

@@ -2,36 +2,17 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string_view>
 
 #include "app/url.hpp"
+#include "desktop/saturating.hpp"
 
 namespace halvardine::desktop {
 namespace {
 
 double saturateToInt32(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr double highest = std::numeric_limits<std::int32_t>::max();
-    return std::trunc(std::fmin(std::fmax(value, lowest), highest));
-}
-
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
+    return std::trunc(clampToRangeOf<std::int32_t>(value));
 }
 
 // Decodes %XX escapes. An escaped "/" or NUL would make a path that differs from the file
@@ -64,7 +45,7 @@ std::optional<std::string> percentDecodePath(std::string_view encoded) {
 
 std::optional<std::string> localPathOf(std::string_view uri) {
     constexpr std::string_view scheme = "file://";
-    if (!startsWithIgnoringAsciiCase(uri, scheme)) {
+    if (!app::equalsIgnoringAsciiCase(uri.substr(0, scheme.size()), scheme)) {
         return std::nullopt;
     }
     const std::string_view rest = uri.substr(scheme.size());
@@ -73,9 +54,7 @@ std::optional<std::string> localPathOf(std::string_view uri) {
         return std::nullopt;
     }
     const std::string_view host = rest.substr(0, pathStart);
-    constexpr std::string_view localHost = "localhost";
-    if (!host.empty() &&
-        !(host.size() == localHost.size() && startsWithIgnoringAsciiCase(host, localHost))) {
+    if (!host.empty() && !app::equalsIgnoringAsciiCase(host, "localhost")) {
         return std::nullopt;
     }
     return percentDecodePath(rest.substr(pathStart));

@@ -2,10 +2,10 @@
 
 #include <cfloat>
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "app/startup.hpp"
+#include "desktop/saturating.hpp"
 
 namespace halvardine::desktop {
 namespace {
@@ -19,12 +19,7 @@ struct Overloaded : Handlers... {
 // toolkit reports can overflow the integer it is stored in.
 template <class Integer>
 Integer roundSaturated(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double lowest = std::numeric_limits<Integer>::min();
-    constexpr double highest = std::numeric_limits<Integer>::max();
-    return static_cast<Integer>(std::fmin(std::fmax(std::round(value), lowest), highest));
+    return static_cast<Integer>(clampToRangeOf<Integer>(std::round(value)));
 }
 
 PhysicalSize toPhysical(app::LogicalSize size, double scaleFactor) {

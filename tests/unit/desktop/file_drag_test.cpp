@@ -16,6 +16,7 @@ TEST(PathsFromUriList, KeepsDecodedLocalFilesInOrderAndSkipsTheRest) {
         "file:///tmp/with%20space%C3%A9.txt",
         "file://localhost/etc/hosts",
         "FILE:///upper/case/scheme",
+        "file://LocalHost/upper/case/host",
         "file://fileserver/share/remote.txt",
         "file:///escaped%2Fslash",
         "file:///nul%00byte",
@@ -26,7 +27,8 @@ TEST(PathsFromUriList, KeepsDecodedLocalFilesInOrderAndSkipsTheRest) {
     };
     EXPECT_EQ(pathsFromUriList(uris),
               (std::vector<std::string>{"/home/ada/report.pdf", "/tmp/with space\xC3\xA9.txt",
-                                        "/etc/hosts", "/upper/case/scheme", "/literal#hash"}));
+                                        "/etc/hosts", "/upper/case/scheme", "/upper/case/host",
+                                        "/literal#hash"}));
     EXPECT_TRUE(pathsFromUriList(std::vector<std::string>{"https://example.com/"}).empty());
 }
 
