@@ -19,7 +19,9 @@ PolicyDecision decideNavigation(const NavigationRequest& request,
 }
 
 PolicyDecision decideResponse(const ResponseFacts& response) {
-    return response.isAttachment ? PolicyDecision::Cancel : PolicyDecision::Allow;
+    const bool wouldDownload =
+        response.isAttachment || (!response.canShowMimeType && response.downloadsWhatItCannotShow);
+    return wouldDownload ? PolicyDecision::Cancel : PolicyDecision::Allow;
 }
 
 PolicyDecision decideDownloadStarted() {

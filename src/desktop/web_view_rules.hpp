@@ -50,10 +50,13 @@ struct ResponseFacts {
     bool canShowMimeType = true;
     // A Content-Disposition of "attachment": the web view would download it.
     bool isAttachment = false;
+    // The web view turns a response of a type it cannot show into a download once it is let
+    // through (WebKitGTK does); a web view that shows nothing for such a response does not.
+    bool downloadsWhatItCannotShow = false;
 };
 
-// Responses are shown where they are, also those of a type the web view cannot show (it
-// shows nothing for those); only a response that would become a download is cancelled.
+// Responses are shown where they are, also those of a type the web view cannot show where
+// it shows nothing for those; only a response that would become a download is cancelled.
 PolicyDecision decideResponse(const ResponseFacts& response);
 
 // A download that started without a decision first (GTK: a link with a download attribute

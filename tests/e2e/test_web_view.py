@@ -98,6 +98,8 @@ class Downloads(AppTestCase):
         self.server.routes["/web_view/attachment.csv"] = (
             200, {"Content-Type": "text/plain", "Content-Disposition": 'attachment; filename="report.csv"'},
             b"a,b\n1,2\n")
+        self.server.routes["/web_view/report.bin"] = (
+            200, {"Content-Type": "application/octet-stream"}, b"\x00\x01binary")
         self.app = self.start_app()
 
         window = self.wait_for_window()
@@ -105,8 +107,9 @@ class Downloads(AppTestCase):
         width, height = self.window_size(window)
         self.click(window, width // 2, height // 2)
         self.assertEqual(self.server.wait_for_result("clicked"), "download-link")
-        # The page then navigates to the attachment on its own.
+        # The page then navigates to the attachment and the unshowable file on its own.
         self.server.wait_for_request("/web_view/attachment.csv")
+        self.server.wait_for_request("/web_view/report.bin")
 
         tokens = heartbeat_tokens_after(self.server, 3)
         self.assertEqual(len(tokens), 1, "the page went away or reloaded")

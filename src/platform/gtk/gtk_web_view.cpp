@@ -263,14 +263,13 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
             WebKitURIResponse* response =
                 webkit_response_policy_decision_get_response(responseDecision);
-            const bool showable =
-                webkit_response_policy_decision_is_mime_type_supported(responseDecision);
-            // WebKitGTK turns a response it cannot show into a download when it is
-            // used, so only what it can show is let through; the rest shows nothing.
-            applyDecision(decision, showable ? desktop::decideResponse(desktop::ResponseFacts{
-                                                   .canShowMimeType = showable,
-                                                   .isAttachment = isAttachment(response)})
-                                             : desktop::PolicyDecision::Cancel);
+            applyDecision(decision, desktop::decideResponse(desktop::ResponseFacts{
+                                        .canShowMimeType =
+                                            webkit_response_policy_decision_is_mime_type_supported(
+                                                responseDecision) != FALSE,
+                                        .isAttachment = isAttachment(response),
+                                        .downloadsWhatItCannotShow = true,
+                                    }));
             return TRUE;
         }
     }

@@ -46,9 +46,15 @@ TEST(Navigation, ResponsesAreShownUnlessTheyWouldBeDownloaded) {
              Row{{.canShowMimeType = false, .isAttachment = false}, PolicyDecision::Allow},
              Row{{.canShowMimeType = true, .isAttachment = true}, PolicyDecision::Cancel},
              Row{{.canShowMimeType = false, .isAttachment = true}, PolicyDecision::Cancel},
+             // A web view that downloads what it cannot show.
+             Row{{.canShowMimeType = true, .downloadsWhatItCannotShow = true},
+                 PolicyDecision::Allow},
+             Row{{.canShowMimeType = false, .downloadsWhatItCannotShow = true},
+                 PolicyDecision::Cancel},
          }) {
         EXPECT_EQ(decideResponse(row.facts), row.expected)
-            << row.facts.canShowMimeType << row.facts.isAttachment;
+            << row.facts.canShowMimeType << row.facts.isAttachment
+            << row.facts.downloadsWhatItCannotShow;
     }
 }
 
