@@ -55,7 +55,12 @@ void prepareProcess() {
         }
     }
     std::signal(SIGPIPE, SIG_IGN);
-    pthread_setname_np(pthread_self(), "main");
+#if defined(__APPLE__)
+    pthread_setname_np("main");
+#endif
+    // On Linux the main thread's name is the process's name (/proc/PID/comm): naming it
+    // "main" would show the program as "main" in ps, top and system monitors, and pgrep
+    // and the desktop's process lists would no longer find it by its own name.
 }
 
 std::unique_ptr<ShellContext> buildOnSettingsThread(

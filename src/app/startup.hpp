@@ -15,7 +15,9 @@ inline constexpr int kFatalExitStatus = 101;
 [[noreturn]] void fatal(std::string_view message);
 
 // Process start conditions: standard streams that are closed at launch are
-// reopened on /dev/null, SIGPIPE is ignored and the calling thread is named "main".
+// reopened on /dev/null and SIGPIPE is ignored. Where a thread's name is its own,
+// the calling thread is named "main"; on Linux the main thread's name is the
+// process's name, which stays the program's.
 void prepareProcess();
 
 // Runs build on a new thread with an 8 MiB stack, named "generated shell context

@@ -62,8 +62,10 @@ std::vector<WindowNotification> WindowNotifier::observe(const WindowFact& fact) 
                 const double scale = checkedScaleFactor(resized.scaleFactor);
                 std::vector<WindowNotification> raised{
                     Resized{.size = toPhysical(resized.contentSize, scale)}};
-                for (auto& moved : moveCheck(resized.outerPosition, scale)) {
-                    raised.push_back(std::move(moved));
+                if (resized.outerPosition) {
+                    for (auto& moved : moveCheck(*resized.outerPosition, scale)) {
+                        raised.push_back(std::move(moved));
+                    }
                 }
                 return raised;
             },

@@ -86,10 +86,12 @@ using WindowNotification =
 // the display height is needed, and the coordinates are compared and converted unchanged.
 
 // The frame changed size (GTK: configure-event or size-allocate). The position comes along
-// because resizing from the left or top edge also moves the window.
+// because resizing from the left or top edge also moves the window. It is absent where the
+// windowing system keeps the windows' places from their clients (Wayland), and then no
+// move is raised.
 struct FrameResized {
     app::LogicalSize contentSize;
-    app::LogicalPosition outerPosition;
+    std::optional<app::LogicalPosition> outerPosition;
     double scaleFactor = 1;
 };
 // The frame moved (GTK: configure-event).

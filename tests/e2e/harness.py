@@ -23,6 +23,8 @@ PAGES = Path(__file__).resolve().parent / "pages"
 # The header template CMake fills for the shipped program; the harness fills it per case.
 BUILD_OPTIONS_TEMPLATE = Path(__file__).resolve().parents[2] / "src" / "build_options.hpp.in"
 WINDOW_TITLE = "Halvardine \u2014 Tamsel"
+# The window's class, program name and Wayland application id.
+APPLICATION_ID = "com.brackenfold.halvardine"
 DEFAULT_TIMEOUT = 30.0
 # A cold start of the web engine on a loaded two-core machine can take a while.
 WINDOW_TIMEOUT = 60.0
@@ -361,11 +363,13 @@ class AppTestCase(unittest.TestCase):
     start_page = "blank.html"
     launch = True
     zoom_hotkeys = False
+    # The session the app runs in: X (Xvfb with openbox), or wayland.WaylandDisplay.
+    display_class = Display
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
-        self.display = Display(self.workdir)
+        self.display = self.display_class(self.workdir)
         self.addCleanup(self.display.close)
         self.server = TestServer(self.start_page)
         self.addCleanup(self.server.close)

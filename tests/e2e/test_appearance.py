@@ -1,11 +1,12 @@
 """The desktop's light or dark preference: the settings portal decides, GTK's theme
 settings stand in when it states none."""
 
+import re
 import subprocess
 import threading
 from pathlib import Path
 
-from harness import DEFAULT_TIMEOUT, AppTestCase, end_process, wait_until
+from harness import DEFAULT_TIMEOUT, AppTestCase, end_process, poll, wait_until
 
 FAKE_PORTAL = Path(__file__).resolve().parent / "fake_portal.py"
 APPEARANCE = "org.freedesktop.appearance"
@@ -53,6 +54,7 @@ class FakePortal:
 
 class PortalColourScheme(AppTestCase):
     launch = False
+    start_page = "appearance.html"
 
     def start_portal(self, color_scheme, old=False):
         portal = FakePortal(self.display.env, color_scheme, old)
@@ -80,6 +82,22 @@ class PortalColourScheme(AppTestCase):
         self.app.wait_for_event("shell://theme-changed", matches=lambda value: value == theme,
                                 after=after)
 
+    def menu_bar_shade(self, window):
+        """"dark" or "light", from a pixel of the menu bar's background."""
+        pixel = subprocess.run(["import", "-window", window, "-crop", "1x1+3+3", "-depth", "8",
+                                "txt:-"], env=self.display.env, capture_output=True, text=True,
+                               check=True).stdout
+        colour = re.search(r"\s#([0-9A-Fa-f]{6})", pixel).group(1)
+        red, green, blue = (int(colour[i:i + 2], 16) for i in (0, 2, 4))
+        return "dark" if 0.3 * red + 0.59 * green + 0.11 * blue < 128 else "light"
+
+    def assert_applied(self, window, theme):
+        """The widgets and the page both show the theme."""
+        poll(lambda: self.menu_bar_shade(window) == theme, DEFAULT_TIMEOUT,
+             f"a {theme} menu bar")
+        wait_until(lambda: self.server.results_named("scheme")[-1:] == [theme], DEFAULT_TIMEOUT,
+                   f"the page shown {theme}", self.server.condition)
+
     def switch(self, portal, color_scheme, theme):
         """Signals a colour scheme and waits for the theme it must raise."""
         before = self.app.event_count()
@@ -91,8 +109,10 @@ class PortalColourScheme(AppTestCase):
         self.app = self.start_app()
         # The app subscribes before it reads, so from here on no signal is missed.
         portal.wait_for("ReadOne")
-        self.wait_for_window()
+        window = self.wait_for_window()
+        self.assert_applied(window, "light")
         self.switch(portal, 1, "dark")
+        self.assert_applied(window, "dark")
         # Neither the same value again nor other settings change anything; the repeated
         # value after them would show a wrong switch to light as a switch back to dark.
         before = self.app.event_count()
@@ -105,6 +125,7 @@ class PortalColourScheme(AppTestCase):
         self.switch(portal, 1, "dark")
         # No preference: GTK's default theme, a light one, decides.
         self.switch(portal, 0, "light")
+        self.assert_applied(window, "light")
         self.assertEqual(self.themes(), ["dark", "light", "dark", "light"])
 
     def test_an_older_portal_is_read_and_overrules_a_dark_gtk_theme(self):
@@ -115,6 +136,9 @@ class PortalColourScheme(AppTestCase):
         # later through Read, makes it light.
         self.wait_for_theme("light", after=0)
         portal.wait_for("Read")
+        window = self.wait_for_window()
+        self.assert_applied(window, "light")
         # No preference: the GTK theme decides again.
         self.switch(portal, 0, "dark")
+        self.assert_applied(window, "dark")
         self.assertEqual(self.themes(), ["light", "dark"])

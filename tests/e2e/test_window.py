@@ -3,7 +3,7 @@
 import os
 import subprocess
 
-from harness import DEFAULT_TIMEOUT, AppTestCase, WINDOW_TITLE, wait_until
+from harness import APPLICATION_ID, DEFAULT_TIMEOUT, AppTestCase, WINDOW_TITLE, wait_until, poll
 
 
 class MainWindow(AppTestCase):
@@ -26,10 +26,19 @@ class MainWindow(AppTestCase):
         size = self.server.wait_for_result("resized")
         self.assertEqual(size, {"width": 420, "height": 600})
 
-    def test_main_thread_is_named_main(self):
-        self.wait_for_window()
+    def test_keeps_its_program_name_and_the_window_carries_the_identifier(self):
+        window = self.wait_for_window()
+        # ps, top and pgrep see the program's own name (the kernel keeps 15 bytes).
         with open(f"/proc/{self.app.process.pid}/comm") as comm:
-            self.assertEqual(comm.read().strip(), "main")
+            self.assertEqual(comm.read().strip(), self.program.name[:15])
+        found = subprocess.run(["pgrep", "-x", self.program.name[:15]], capture_output=True,
+                               text=True)
+        self.assertIn(str(self.app.process.pid), found.stdout.split())
+        # Docks match the window to the desktop entry's StartupWMClass by its class.
+        wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env=self.display.env,
+                                  capture_output=True, text=True, check=True).stdout
+        self.assertEqual(wm_class.split("=", 1)[1].strip(),
+                         f'"{APPLICATION_ID}", "{APPLICATION_ID}"')
 
     def test_page_sees_keys_first_and_edit_shortcuts_work_in_fields(self):
         window = self.wait_for_window()
@@ -92,3 +101,20 @@ class Launching(AppTestCase):
         self.assertEqual(second.wait_for_exit(), 0)
         self.assertEqual(self.visible_windows(), [window])
         self.assertIsNone(first.process.poll())
+
+    def test_second_launch_restores_the_minimised_window_on_the_current_workspace(self):
+        self.app = self.start_app()
+        window = self.wait_for_window()
+        wmctrl = lambda *args: subprocess.run(["wmctrl", *args], env=self.display.env, check=True)
+        wmctrl("-n", "2")
+        wmctrl("-i", "-r", window, "-t", "1")
+        self.display.xdotool("windowminimize", "--sync", window)
+        self.assertEqual(self.visible_windows(), [])
+        self.assertEqual(self.start_app().wait_for_exit(), 0)
+        self.assertEqual(poll(self.visible_windows, DEFAULT_TIMEOUT, "the window shown"), [window])
+        desktop = subprocess.run(["xprop", "-id", window, "_NET_WM_DESKTOP"], env=self.display.env,
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertEqual(desktop.split("=", 1)[1].strip(), "0")
+        current = subprocess.run(["xprop", "-root", "_NET_CURRENT_DESKTOP"], env=self.display.env,
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertEqual(current.split("=", 1)[1].strip(), "0")

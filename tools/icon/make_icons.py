@@ -267,6 +267,63 @@ def icns(entries):
     return b"icns" + struct.pack(">I", 8 + len(body)) + body
 
 
+# --- SVG -------------------------------------------------------------------------------
+
+
+def _hex(colour):
+    return "#" + "".join(f"{round(c):02x}" for c in colour)
+
+
+def svg(layout):
+    """The same drawing as vectors, for the desktop's scalable icon: the tile with its
+    eased gradient (as stops along the diagonal), the mark's stems and crossbar, and the
+    soft shadow under the mark as a blur."""
+    size = layout.size
+    x0, y0, x1, y1 = layout.tile
+    stops = []
+    for step in range(9):
+        t = step / 8
+        eased = t * t * (3 - 2 * t)
+        colour = tuple(a + (b - a) * eased for a, b in zip(VIOLET, BLUE))
+        stops.append(f'      <stop offset="{t:g}" stop-color="{_hex(colour)}"/>')
+    ax, ay, bx, by, bar_radius = layout.bar
+    mark = [
+        f'    <rect x="{sx0}" y="{sy0}" width="{sx1 - sx0}" height="{sy1 - sy0}" '
+        f'rx="{layout.stem_radius:g}"/>'
+        for sx0, sy0, sx1, sy1 in layout.stems
+    ]
+    mark.append(
+        f'    <line x1="{ax:g}" y1="{ay:g}" x2="{bx:g}" y2="{by:g}" stroke="{_hex(WHITE)}" '
+        f'stroke-width="{2 * bar_radius:g}" stroke-linecap="round"/>'
+    )
+    offset, blur = layout.shadow
+    lines = [
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+        f'viewBox="0 0 {size} {size}">',
+        "  <defs>",
+        f'    <linearGradient id="tile" gradientUnits="userSpaceOnUse" x1="{x0}" y1="{y0}" '
+        f'x2="{x1}" y2="{y1}">',
+        *stops,
+        "    </linearGradient>",
+        '    <filter id="shadow" x="-20%" y="-20%" width="140%" height="140%">',
+        f'      <feGaussianBlur in="SourceAlpha" stdDeviation="{blur / 2:g}"/>',
+        f'      <feOffset dy="{offset:g}" result="blurred"/>',
+        f'      <feFlood flood-color="{_hex(SHADOW)}" flood-opacity="{SHADOW_OPACITY:g}"/>',
+        '      <feComposite in2="blurred" operator="in"/>',
+        "      <feMerge><feMergeNode/><feMergeNode in=\"SourceGraphic\"/></feMerge>",
+        "    </filter>",
+        "  </defs>",
+        f'  <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" '
+        f'rx="{layout.radius:g}" fill="url(#tile)"/>',
+        f'  <g fill="{_hex(WHITE)}" filter="url(#shadow)">',
+        *mark,
+        "  </g>",
+        "</svg>",
+        "",
+    ]
+    return "\n".join(lines).encode()
+
+
 # --- Outputs ---------------------------------------------------------------------------
 
 # Apple's icon grid: the rounded square is 824 of 1024 points, centred.
@@ -293,6 +350,7 @@ def main():
         ICONS / "128x128.png": png(image(128), 128),
         ICONS / "128x128@2x.png": png(image(256), 256),
         ICONS / "icon.ico": ico([(s, image(s)) for s in (16, 32, 48, 256)]),
+        ICONS / "scalable.svg": svg(Layout(256)),
         ICONS
         / "icon.icns": icns(
             [

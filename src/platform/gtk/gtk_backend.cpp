@@ -1,5 +1,9 @@
 #include "platform/gtk/gtk_backend.hpp"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <stdexcept>
 #include <vector>
 
@@ -9,6 +13,25 @@
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
+namespace {
+
+// Restores, raises and focuses the window. On X11 the window manager would switch to
+// the workspace the window is on, so the window is first brought to the current one;
+// a Wayland compositor decides placement itself when the window asks to be activated.
+void presentOnCurrentWorkspace(GtkWindow* window) {
+    GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+#ifdef GDK_WINDOWING_X11
+    if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
+        gdk_x11_window_move_to_current_desktop(native);
+    }
+#endif
+    if (native != nullptr && (gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED)) {
+        gtk_window_deiconify(window);
+    }
+    gtk_window_present(window);
+}
+
+}  // namespace
 
 GtkBackend::GtkBackend(std::string applicationId) : applicationId_(std::move(applicationId)) {}
 
@@ -23,9 +46,18 @@ GtkBackend::~GtkBackend() {
 }
 
 int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
+    // The desktop matches a window to its desktop entry and icon by the window's class
+    // on X11 (WM_CLASS, from the program name and class) and by its application id on
+    // Wayland (the program name): all three are the application identifier, which the
+    // entry names as its StartupWMClass. The program name must be set before the display
+    // opens.
+    g_set_prgname(applicationId_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         throw std::runtime_error("failed to initialize GTK: cannot open display");
     }
+    // GTK's start-up sets the class from the program name with its first letter capitalised;
+    // it is set again here, before any window is made.
+    gdk_set_program_class(applicationId_.c_str());
     sink_ = &sink;
     menu_ = &menu;
     application_ = gtk_application_new(applicationId_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
@@ -80,12 +112,12 @@ void GtkBackend::onActivate() {
         sink_->ready();
         return;
     }
-    const bool visible = anyWindowVisible();
-    sink_->reopen(visible);
-    if (visible) {
-        if (GtkWindowHandle* window = activeWindow()) {
-            gtk_window_present(GTK_WINDOW(window->window));
-        }
+    sink_->reopen(anyWindowVisible());
+    // A GNOME user who launches the app again expects its window in front of them:
+    // restored when minimised and on the workspace they are looking at, not a second
+    // launch that seems to do nothing.
+    if (GtkWindowHandle* window = activeWindow()) {
+        presentOnCurrentWorkspace(GTK_WINDOW(window->window));
     }
 }
 

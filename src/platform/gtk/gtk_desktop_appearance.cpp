@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_desktop_appearance.hpp"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace halvardine::platform::gtk {
@@ -53,6 +54,7 @@ DesktopAppearance::DesktopAppearance(GDBusConnection* sessionBus,
     g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(onGtkSetting), this);
     g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
                      G_CALLBACK(onGtkSetting), this);
+    decide();
     if (sessionBus == nullptr) {
         return;
     }
@@ -78,15 +80,46 @@ DesktopAppearance::~DesktopAppearance() {
     g_object_unref(settings_);
 }
 
-desktop::Theme DesktopAppearance::theme() const {
+void DesktopAppearance::decide() {
+    // The desktop's own values are those under this application's writes.
+    applying_ = true;
+    if (overridden_) {
+        gtk_settings_reset_property(settings_, "gtk-application-prefer-dark-theme");
+        gtk_settings_reset_property(settings_, "gtk-theme-name");
+        overridden_ = false;
+    }
     gchar* themeName = nullptr;
     gboolean preferDark = FALSE;
     g_object_get(settings_, "gtk-theme-name", &themeName, "gtk-application-prefer-dark-theme",
                  &preferDark, nullptr);
-    const desktop::Theme theme = desktop::themeFromDesktop(colorScheme_, preferDark != FALSE,
-                                                           themeName != nullptr ? themeName : "");
+    const std::string name = themeName != nullptr ? themeName : "";
     g_free(themeName);
-    return theme;
+    theme_ = desktop::themeFromDesktop(colorScheme_, preferDark != FALSE, name);
+    apply(name);
+    applying_ = false;
+}
+
+void DesktopAppearance::apply(const std::string& desktopThemeName) {
+    const bool dark = theme_ == desktop::Theme::Dark;
+    gboolean preferDark = FALSE;
+    g_object_get(settings_, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    if ((preferDark != FALSE) != dark) {
+        g_object_set(settings_, "gtk-application-prefer-dark-theme", dark, nullptr);
+        overridden_ = true;
+    }
+    // GTK takes a theme's dark look from its "dark" variant, which the setting above picks.
+    // A theme named as a dark variant ("Adwaita-dark") would stay dark whatever is picked,
+    // and GTK 3 drops the variant when no theme has that name installed (Adwaita's dark
+    // look is built in, not installed), so the theme it is the variant of is used instead.
+    // While that name is this application's, GTK no longer follows the desktop's theme
+    // name; the next change notice from the portal looks at it again.
+    constexpr std::string_view kDarkSuffix = "-dark";
+    if (desktopThemeName.ends_with(kDarkSuffix)) {
+        const std::string base =
+            desktopThemeName.substr(0, desktopThemeName.size() - kDarkSuffix.size());
+        g_object_set(settings_, "gtk-theme-name", base.c_str(), nullptr);
+        overridden_ = true;
+    }
 }
 
 void DesktopAppearance::askPortal(const char* method, GAsyncReadyCallback answered) {
@@ -155,12 +188,17 @@ void DesktopAppearance::onSettingChanged(GDBusConnection*, const gchar*, const g
 
 void DesktopAppearance::onGtkSetting(GObject*, GParamSpec*, gpointer self) {
     auto& appearance = *static_cast<DesktopAppearance*>(self);
-    appearance.onRead_(appearance.theme());
+    if (appearance.applying_) {
+        return;
+    }
+    appearance.decide();
+    appearance.onRead_(appearance.theme_);
 }
 
 void DesktopAppearance::learn(GVariant* value) {
     colorScheme_ = colorSchemeOf(value);
-    onRead_(theme());
+    decide();
+    onRead_(theme_);
 }
 
 }  // namespace halvardine::platform::gtk

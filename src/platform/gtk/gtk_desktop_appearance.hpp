@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "desktop/window_notifications.hpp"
 
 namespace halvardine::platform::gtk {
 
-// The desktop's light or dark preference, kept current. It asks the settings portal on
-// the session bus for org.freedesktop.appearance color-scheme without waiting for the
-// answer, follows the portal's SettingChanged signal, and watches GTK's theme settings;
-// desktop::themeFromDesktop decides between them. Whenever an answer or a change notice
+// The desktop's light or dark preference, kept current and applied. It asks the settings
+// portal on the session bus for org.freedesktop.appearance color-scheme without waiting
+// for the answer, follows the portal's SettingChanged signal, and watches GTK's theme
+// settings; desktop::themeFromDesktop decides between them. GTK 3 follows none of this by
+// itself, so the decided theme is written back into GTK's settings, which the widgets and
+// the web views' prefers-color-scheme follow. Whenever an answer or a change notice
 // arrives, onRead gets the theme as it now reads, which may be unchanged (the window
 // notifier drops those).
 //
@@ -28,8 +31,8 @@ class DesktopAppearance {
     DesktopAppearance(const DesktopAppearance&) = delete;
     DesktopAppearance& operator=(const DesktopAppearance&) = delete;
 
-    // The theme from what is known now.
-    desktop::Theme theme() const;
+    // The theme decided from what is known now, and applied.
+    desktop::Theme theme() const { return theme_; }
 
   private:
     static void onReadOneAnswered(GObject* bus, GAsyncResult* result, gpointer self);
@@ -42,6 +45,8 @@ class DesktopAppearance {
     void askPortal(const char* method, GAsyncReadyCallback answered);
     void answered(GVariant* reply);
     void learn(GVariant* value);
+    void decide();
+    void apply(const std::string& desktopThemeName);
 
     std::function<void(desktop::Theme)> onRead_;
     GtkSettings* settings_;
@@ -52,6 +57,11 @@ class DesktopAppearance {
     std::optional<std::uint32_t> colorScheme_;
     // A change signal came before the first answer, which is then out of date.
     bool changeSeen_ = false;
+    desktop::Theme theme_ = desktop::Theme::Light;
+    // GTK's settings hold a value of this application's own, not the desktop's.
+    bool overridden_ = false;
+    // The settings' change notices are this object's own writes.
+    bool applying_ = false;
 };
 
 }  // namespace halvardine::platform::gtk

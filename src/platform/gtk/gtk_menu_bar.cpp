@@ -2,8 +2,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/gtk_backend.hpp"
@@ -14,33 +18,40 @@ namespace {
 
 using desktop::MenuItemKind;
 
-// How a menu item works on this platform: the action it triggers, and the
-// accelerator when Linux convention differs from the menu's own shortcut.
+// How a menu item works on this platform: the action it triggers, GTK's word where the
+// macOS one means nothing here, the accelerator where Linux convention differs from the
+// menu's own shortcut, and the menu GNOME users look in when it is not the model's.
 struct ItemBinding {
     MenuItemKind kind;
     const char* action;               // an app.* action; nullptr leaves the item out
+    const char* label;                // nullptr keeps the model's text
     const char* acceleratorOverride;  // nullptr derives it from the shortcut
+    const char* submenu;              // nullptr keeps the model's submenu
 };
 
 constexpr ItemBinding kBindings[] = {
-    {MenuItemKind::About, "about", nullptr},
-    {MenuItemKind::Services, nullptr, nullptr},
-    {MenuItemKind::Hide, nullptr, nullptr},
-    {MenuItemKind::HideOthers, nullptr, nullptr},
-    {MenuItemKind::ShowAll, nullptr, nullptr},
-    {MenuItemKind::BringAllToFront, nullptr, nullptr},
-    {MenuItemKind::Quit, "quit", nullptr},
-    {MenuItemKind::CloseWindow, "close-window", nullptr},
-    {MenuItemKind::Undo, "undo", nullptr},
-    {MenuItemKind::Redo, "redo", nullptr},
-    {MenuItemKind::Cut, "cut", nullptr},
-    {MenuItemKind::Copy, "copy", nullptr},
-    {MenuItemKind::Paste, "paste", nullptr},
-    {MenuItemKind::SelectAll, "select-all", nullptr},
-    {MenuItemKind::Minimize, "minimize", nullptr},
-    {MenuItemKind::Maximize, "zoom", nullptr},
-    {MenuItemKind::FullScreen, "fullscreen", "F11"},
+    {MenuItemKind::About, "about", nullptr, nullptr, "Help"},
+    {MenuItemKind::Services, nullptr, nullptr, nullptr, nullptr},
+    {MenuItemKind::Hide, nullptr, nullptr, nullptr, nullptr},
+    {MenuItemKind::HideOthers, nullptr, nullptr, nullptr, nullptr},
+    {MenuItemKind::ShowAll, nullptr, nullptr, nullptr, nullptr},
+    {MenuItemKind::BringAllToFront, nullptr, nullptr, nullptr, nullptr},
+    {MenuItemKind::Quit, "quit", nullptr, nullptr, "File"},
+    {MenuItemKind::CloseWindow, "close-window", nullptr, nullptr, nullptr},
+    {MenuItemKind::Undo, "undo", nullptr, nullptr, nullptr},
+    {MenuItemKind::Redo, "redo", nullptr, nullptr, nullptr},
+    {MenuItemKind::Cut, "cut", nullptr, nullptr, nullptr},
+    {MenuItemKind::Copy, "copy", nullptr, nullptr, nullptr},
+    {MenuItemKind::Paste, "paste", nullptr, nullptr, nullptr},
+    {MenuItemKind::SelectAll, "select-all", nullptr, nullptr, nullptr},
+    {MenuItemKind::Minimize, "minimize", nullptr, nullptr, nullptr},
+    {MenuItemKind::Maximize, "maximize", "Ma&ximize", nullptr, nullptr},
+    {MenuItemKind::FullScreen, "fullscreen", nullptr, "F11", nullptr},
 };
+
+// Top-level menus whose first letter is their mnemonic by GNOME convention; any other
+// takes the first letter of its title that none of these uses.
+constexpr std::string_view kConventionalMenus[] = {"File", "Edit", "View", "Window", "Help"};
 
 const ItemBinding* bindingFor(MenuItemKind kind) {
     for (const ItemBinding& binding : kBindings) {
@@ -87,6 +98,91 @@ std::string gtkLabel(const std::string& text) {
     return label;
 }
 
+// The menu as a GNOME user expects it: items with no Linux counterpart left out, About
+// and Quit moved to the menus GNOME applications keep them in (Help, and the end of
+// File), submenus left empty by that left out, so that none opens empty, and every
+// top-level title given a mnemonic (Alt+F opens File).
+struct LaidOutItem {
+    const ItemBinding* binding;
+    std::string text;
+    std::optional<desktop::Shortcut> shortcut;
+};
+struct MenuLayout {
+    std::string title;
+    std::vector<std::vector<LaidOutItem>> sections;
+};
+
+// Closes the section being filled, if it has anything in it.
+void endSection(MenuLayout& submenu, std::vector<LaidOutItem>& section) {
+    if (!section.empty()) {
+        submenu.sections.push_back(std::move(section));
+        section.clear();
+    }
+}
+
+std::string titleWithMnemonic(const std::string& title, std::string& lettersTaken) {
+    if (desktop::parseMnemonic(title).mnemonic) {
+        return title;
+    }
+    const bool conventional =
+        std::find(std::begin(kConventionalMenus), std::end(kConventionalMenus), title) !=
+        std::end(kConventionalMenus);
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+        if (std::isalpha(static_cast<unsigned char>(letter)) &&
+            (conventional || lettersTaken.find(letter) == std::string::npos)) {
+            lettersTaken += letter;
+            return title.substr(0, i) + "&" + title.substr(i);
+        }
+    }
+    return title;
+}
+
+std::vector<MenuLayout> gnomeLayout(const desktop::Menu& menu) {
+    std::vector<MenuLayout> layout;
+    std::vector<std::pair<std::string, LaidOutItem>> moved;
+    for (const desktop::Submenu& submenu : menu.submenus) {
+        MenuLayout& laidOut = layout.emplace_back(MenuLayout{.title = submenu.title});
+        std::vector<LaidOutItem> section;
+        for (const desktop::MenuItem& item : submenu.items) {
+            const ItemBinding* binding = bindingFor(item.kind);
+            if (item.kind == MenuItemKind::Separator) {
+                endSection(laidOut, section);
+            } else if (binding != nullptr && binding->action != nullptr) {
+                LaidOutItem entry{.binding = binding,
+                                  .text = binding->label != nullptr ? binding->label : item.text,
+                                  .shortcut = item.shortcut};
+                if (binding->submenu != nullptr && binding->submenu != submenu.title) {
+                    moved.emplace_back(binding->submenu, std::move(entry));
+                } else {
+                    section.push_back(std::move(entry));
+                }
+            }
+        }
+        endSection(laidOut, section);
+    }
+    // A moved item gets a section of its own at the end of its new menu.
+    for (auto& [title, entry] : moved) {
+        auto target = std::find_if(layout.begin(), layout.end(), [&](const MenuLayout& submenu) {
+            return submenu.title == title;
+        });
+        if (target == layout.end()) {
+            target = layout.insert(layout.end(), MenuLayout{.title = title});
+        }
+        target->sections.push_back({std::move(entry)});
+    }
+    std::erase_if(layout, [](const MenuLayout& submenu) { return submenu.sections.empty(); });
+    std::string lettersTaken;
+    for (const std::string_view conventional : kConventionalMenus) {
+        lettersTaken +=
+            static_cast<char>(std::tolower(static_cast<unsigned char>(conventional[0])));
+    }
+    for (MenuLayout& submenu : layout) {
+        submenu.title = titleWithMnemonic(submenu.title, lettersTaken);
+    }
+    return layout;
+}
+
 WebKitWebView* activeWebView(GtkBackend& backend) {
     GtkWindowHandle* window = backend.activeWindow();
     return window != nullptr ? window->webView : nullptr;
@@ -130,7 +226,7 @@ constexpr ActionHandler kActions[] = {
          withActiveWindow(backend,
                           [](GtkWindowHandle& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
      }},
-    {"zoom",
+    {"maximize",
      [](GtkBackend& backend) {
          withActiveWindow(backend, [](GtkWindowHandle& w) {
              if (gtk_window_is_maximized(GTK_WINDOW(w.window))) {
@@ -169,35 +265,23 @@ void addActions(GtkBackend& backend) {
 GMenu* installMenuBar(GtkBackend& backend, const desktop::Menu& menu) {
     addActions(backend);
     GMenu* bar = g_menu_new();
-    for (const desktop::Submenu& submenu : menu.submenus) {
+    for (const MenuLayout& submenu : gnomeLayout(menu)) {
         GMenu* items = g_menu_new();
-        GMenu* section = g_menu_new();
-        for (const desktop::MenuItem& item : submenu.items) {
-            if (item.kind == MenuItemKind::Separator) {
-                if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-                    g_menu_append_section(items, nullptr, G_MENU_MODEL(section));
-                    g_object_unref(section);
-                    section = g_menu_new();
+        for (const std::vector<LaidOutItem>& section : submenu.sections) {
+            GMenu* part = g_menu_new();
+            for (const LaidOutItem& item : section) {
+                const std::string action = std::string("app.") + item.binding->action;
+                g_menu_append(part, gtkLabel(item.text).c_str(), action.c_str());
+                const std::string accel = accelerator(*item.binding, item.shortcut);
+                if (!accel.empty()) {
+                    const char* accels[] = {accel.c_str(), nullptr};
+                    gtk_application_set_accels_for_action(backend.application(), action.c_str(),
+                                                          accels);
                 }
-                continue;
             }
-            const ItemBinding* binding = bindingFor(item.kind);
-            if (binding == nullptr || binding->action == nullptr) {
-                continue;
-            }
-            const std::string action = std::string("app.") + binding->action;
-            g_menu_append(section, gtkLabel(item.text).c_str(), action.c_str());
-            const std::string accel = accelerator(*binding, item.shortcut);
-            if (!accel.empty()) {
-                const char* accels[] = {accel.c_str(), nullptr};
-                gtk_application_set_accels_for_action(backend.application(), action.c_str(),
-                                                      accels);
-            }
+            g_menu_append_section(items, nullptr, G_MENU_MODEL(part));
+            g_object_unref(part);
         }
-        if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) {
-            g_menu_append_section(items, nullptr, G_MENU_MODEL(section));
-        }
-        g_object_unref(section);
         g_menu_append_submenu(bar, gtkLabel(submenu.title).c_str(), G_MENU_MODEL(items));
         g_object_unref(items);
     }

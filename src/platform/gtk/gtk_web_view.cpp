@@ -2,13 +2,19 @@
 
 #include <libsoup/soup.h>
 
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
+
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "desktop/web_view_rules.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -341,6 +347,7 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc",
                                                                          kShellWorld);
     addUserScript(manager, scripts::kMessageRelayJs, kShellWorld);
+    watchCancelledKeys(window, manager, kShellWorld);
     addUserScript(manager, scripts::kMessagePortJs);
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);
@@ -384,11 +391,19 @@ void report(GtkWindowHandle& window, const WindowFact& fact) {
     window.backend.sink().windowFact(window.label, fact);
 }
 
-app::LogicalPosition outerPosition(GtkWindowHandle& window) {
+// Where the window's frame is, when the windowing system says. A Wayland compositor
+// tells no client where its windows are (GTK answers 0, 0 there), so on Wayland the
+// position is unknown and no move is reported at all rather than a made-up one.
+std::optional<app::LogicalPosition> outerPosition(GtkWindowHandle& window) {
+#ifdef GDK_WINDOWING_WAYLAND
+    if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(window.window))) {
+        return std::nullopt;
+    }
+#endif
     int x = 0;
     int y = 0;
     gtk_window_get_position(GTK_WINDOW(window.window), &x, &y);
-    return {static_cast<double>(x), static_cast<double>(y)};
+    return app::LogicalPosition{static_cast<double>(x), static_cast<double>(y)};
 }
 
 double scaleOf(GtkWindowHandle& window) {
@@ -412,8 +427,10 @@ void onContentAllocated(GtkWidget*, GdkRectangle* allocation, GtkWindowHandle* w
 }
 
 void reportPosition(GtkWindowHandle& window) {
-    report(window, desktop::FrameMoved{.outerPosition = outerPosition(window),
-                                       .scaleFactor = scaleOf(window)});
+    if (const auto position = outerPosition(window)) {
+        report(window,
+               desktop::FrameMoved{.outerPosition = *position, .scaleFactor = scaleOf(window)});
+    }
 }
 
 gboolean onMapped(GtkWidget*, GdkEvent*, GtkWindowHandle* window) {
@@ -422,9 +439,41 @@ gboolean onMapped(GtkWidget*, GdkEvent*, GtkWindowHandle* window) {
     return FALSE;
 }
 
-gboolean onConfigure(GtkWidget*, GdkEventConfigure*, GtkWindowHandle* window) {
-    if (window->placed) {
+// The layout has yet to give the content the frame's latest size: its resize report is
+// still to come, and it carries the position.
+bool layoutBehindFrame(GtkWindowHandle& window) {
+    return gtk_widget_get_allocated_width(window.window) != window.lastFrameWidth ||
+           gtk_widget_get_allocated_height(window.window) != window.lastFrameHeight;
+}
+
+gboolean reportSettledPosition(gpointer data) {
+    auto* window = static_cast<GtkWindowHandle*>(data);
+    window->positionSource = 0;
+    if (!layoutBehindFrame(*window)) {
         reportPosition(*window);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// A frame that changed size as well as place (a drag on the left or top edge) is
+// reported as a resize first and the move it brings second. The window manager tells
+// the new frame before GTK lays the content out, and may tell the new place once more
+// on its own, so while a resize is under way positions wait for an idle moment: by then
+// either the layout's resize report has carried the position, or the layout is still
+// behind and its report will.
+gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, GtkWindowHandle* window) {
+    const bool resized =
+        event->width != window->lastFrameWidth || event->height != window->lastFrameHeight;
+    window->lastFrameWidth = event->width;
+    window->lastFrameHeight = event->height;
+    if (!window->placed) {
+        return FALSE;
+    }
+    if (!resized && window->positionSource == 0) {
+        reportPosition(*window);
+    } else if (window->positionSource == 0) {
+        // Idle priority runs after GTK's layout, which has a higher one.
+        window->positionSource = g_idle_add(reportSettledPosition, window);
     }
     return FALSE;
 }

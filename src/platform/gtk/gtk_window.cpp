@@ -147,9 +147,11 @@ void GtkWindowHandle::toggleFullscreen() {
 }
 
 void GtkWindowHandle::detach() {
-    if (drag.leaveSource != 0) {
-        g_source_remove(drag.leaveSource);
-        drag.leaveSource = 0;
+    for (guint* source : {&drag.leaveSource, &positionSource}) {
+        if (*source != 0) {
+            g_source_remove(*source);
+            *source = 0;
+        }
     }
     g_signal_handlers_disconnect_by_data(window, this);
     g_signal_handlers_disconnect_by_data(webView, this);

@@ -36,6 +36,10 @@ struct GtkWindowHandle {
     bool placed = false;
     int lastContentWidth = -1;
     int lastContentHeight = -1;
+    int lastFrameWidth = -1;
+    int lastFrameHeight = -1;
+    // The idle that reports a position whose resize the layout has yet to report.
+    guint positionSource = 0;
     struct Drag {
         desktop::FileDragTracker tracker;
         // The idle that reports a leave no drop followed.

@@ -1,0 +1,65 @@
+"""The menu bar as GNOME users know it, and the shortcuts a page cannot take away."""
+
+import subprocess
+
+from harness import DEFAULT_TIMEOUT, AppTestCase, poll
+
+
+def window_state(display, window):
+    """The window manager's _NET_WM_STATE atoms of the window."""
+    return subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=display.env,
+                          capture_output=True, text=True, check=True).stdout
+
+
+class MenuBar(AppTestCase):
+    def open_menu(self, mnemonic, *keys):
+        """Opens a top-level menu by its mnemonic and types keys into it."""
+        window = self.wait_for_window()
+        self.server.wait_for_result("loaded")
+        self.key(window, "alt+" + mnemonic)
+        for key in keys:
+            self.display.xdotool("key", key)
+        return window
+
+    def test_alt_f_opens_file_whose_last_item_quits(self):
+        self.open_menu("f", "Down", "Return")
+        self.assertEqual(self.app.wait_for_exit(), 0)
+
+    def test_help_holds_about(self):
+        self.open_menu("h", "Return")
+        poll(lambda: self.display.xdotool("search", "--onlyvisible", "--name",
+                                          "^About Halvardine$").stdout.split(),
+             DEFAULT_TIMEOUT, "the About dialog")
+
+    def test_window_menu_maximizes(self):
+        window = self.open_menu("w", "Down", "Return")
+        poll(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in window_state(self.display, window),
+             DEFAULT_TIMEOUT, "the window maximised")
+
+
+class ReservedShortcuts(AppTestCase):
+    """The page cancels every key in a capturing listener."""
+
+    start_page = "cancel_keys.html"
+    launch = False
+
+    def test_quit_and_close_window_still_end_the_app_after_the_page_saw_the_key(self):
+        for keys, key in (("ctrl+q", "q"), ("ctrl+w", "w")):
+            with self.subTest(keys):
+                loads = len(self.server.results_named("loaded"))
+                self.app = self.start_app()
+                window = self.wait_for_window()
+                self.server.wait_for_result("loaded", count=loads + 1)
+                self.key(window, keys)
+                self.assertEqual(self.app.wait_for_exit(), 0)
+                self.assertIn(key, self.server.results_named("cancelled"))
+
+    def test_full_screen_toggles_once_per_press(self):
+        self.app = self.start_app()
+        window = self.wait_for_window()
+        self.server.wait_for_result("loaded")
+        for count, full in ((1, True), (2, False)):
+            self.key(window, "F11")
+            self.server.wait_for_result("cancelled", count=count)
+            poll(lambda: ("_NET_WM_STATE_FULLSCREEN" in window_state(self.display, window)) == full,
+                 DEFAULT_TIMEOUT, f"full screen {'on' if full else 'off'}")
