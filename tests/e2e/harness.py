@@ -33,6 +33,7 @@ WINDOW_TIMEOUT = 60.0
 BUILD_DIR = None
 FRONTEND_HEADER = None
 DRAG_SOURCE = None
+VIRTUAL_KEYBOARD = None
 
 
 class TimedOut(AssertionError):

@@ -29,6 +29,7 @@ def main():
     parser.add_argument("--build-dir")
     parser.add_argument("--header")
     parser.add_argument("--drag-source")
+    parser.add_argument("--virtual-keyboard")
     args = parser.parse_args()
     cases = all_cases()
     if args.list:
@@ -37,6 +38,7 @@ def main():
     harness.BUILD_DIR = args.build_dir
     harness.FRONTEND_HEADER = args.header
     harness.DRAG_SOURCE = args.drag_source
+    harness.VIRTUAL_KEYBOARD = args.virtual_keyboard
     result = unittest.TextTestRunner(verbosity=2).run(cases[args.case])
     if result.skipped:
         return 0

@@ -49,7 +49,7 @@ class OnWayland(AppTestCase):
         poll(lambda: fullscreen() == [1], DEFAULT_TIMEOUT, "full screen")
         self.display.key("F11")
         poll(lambda: fullscreen() == [0], DEFAULT_TIMEOUT, "full screen left")
-        self.display.key("ctrl", "q")
+        self.display.key("ctrl+q")
         self.assertEqual(self.app.wait_for_exit(), 0)
         self.assertEqual(self.app.shell_stderr(), [])
 
@@ -57,5 +57,5 @@ class OnWayland(AppTestCase):
         self.app = self.start_app()
         self.wait_for_wayland_window()
         self.server.wait_for_result("loaded")
-        self.display.key("ctrl", "w")
+        self.display.key("ctrl+w")
         self.assertEqual(self.app.wait_for_exit(), 0)

@@ -1,11 +1,11 @@
 """A headless Wayland session for the end-to-end cases that run there: sway on wlroots'
 headless backend with the pixman renderer (no GPU, no input devices), a session bus,
-and wtype for keys through the compositor's virtual keyboard. A test class selects it
-with `display_class = WaylandDisplay`.
+and a virtual keyboard (tests/e2e/virtual_keyboard) to type with. A test class selects
+it with `display_class = WaylandDisplay`.
 
 weston's headless backend would open the window as well, but Debian's weston offers a
 test neither a way to type nor a way to read a window's application id; sway answers
-both, through its virtual keyboard and its IPC tree.
+both, through its virtual keyboard protocol and its IPC tree.
 """
 
 import json
@@ -15,6 +15,7 @@ import subprocess
 import tempfile
 from pathlib import Path
 
+import harness
 from harness import DEFAULT_TIMEOUT, end_process, poll
 
 # sway refuses to run as root, so a root test run starts it as this user.
@@ -70,6 +71,17 @@ class WaylandDisplay:
                                text=True)
         self.processes.append(bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        # The seat has no keyboard until a virtual one joins it, and a client binds its
+        # keyboard only once the seat announces one. This one stays on the seat for the
+        # whole session, with a whole keymap, as a real keyboard would.
+        with harness.build_lock():
+            harness.build_target("halvardine-virtual-keyboard")
+        self.keyboard = subprocess.Popen([harness.VIRTUAL_KEYBOARD], env=self.env,
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                         stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(self.keyboard)
+        if self.keyboard.stdout.readline().strip() != "ready":
+            raise RuntimeError("the virtual keyboard did not join the seat")
 
     def _environment(self, wayland_display):
         env = {key: value for key, value in os.environ.items()
@@ -104,20 +116,19 @@ class WaylandDisplay:
         walk(self.swaymsg("-t", "get_tree") or {})
         return found
 
-    def key(self, *combination):
-        """Types a key combination on the compositor's virtual keyboard, such as
-        key("ctrl", "q"): modifiers held around the last key."""
-        *modifiers, key = combination
-        command = ["wtype"]
-        for modifier in modifiers:
-            command += ["-M", modifier]
-        # A named key (F11, Return) goes by its keysym name, a character as text.
-        command += ["-k", key] if len(key) > 1 else [key]
-        for modifier in reversed(modifiers):
-            command += ["-m", modifier]
-        subprocess.run(command, env=self.env, check=True, timeout=DEFAULT_TIMEOUT)
+    def key(self, combination):
+        """Types a key combination, such as "ctrl+q", "F11" or "a", and returns once the
+        compositor has it."""
+        self.keyboard.stdin.write(combination + "\n")
+        self.keyboard.stdin.flush()
+        answer = self.keyboard.stdout.readline().strip()
+        if answer != "ok":
+            raise AssertionError(f"the virtual keyboard could not type {combination}: {answer}")
 
     def close(self):
+        # The keyboard leaves the seat when its standard input ends.
+        self.keyboard.stdin.close()
+        end_process(self.keyboard, terminate=False)
         for process in reversed(self.processes):
             end_process(process)
         for process in self.processes:
