@@ -5,6 +5,7 @@
 
 #include "platform/gtk/gtk_desktop_appearance.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
+#include "platform/gtk/gtk_web_context.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -14,6 +15,9 @@ GtkBackend::GtkBackend(std::string applicationId) : applicationId_(std::move(app
 
 GtkBackend::~GtkBackend() {
     appearance_.reset();
+    if (webContext_ != nullptr) {
+        g_object_unref(webContext_);
+    }
     if (menuModel_ != nullptr) {
         g_object_unref(menuModel_);
     }
@@ -87,6 +91,13 @@ void GtkBackend::onActivate() {
             gtk_window_present(GTK_WINDOW(window->window));
         }
     }
+}
+
+WebKitWebContext* GtkBackend::webContext() {
+    if (webContext_ == nullptr) {
+        webContext_ = createWebContext(*this, applicationId_);
+    }
+    return webContext_;
 }
 
 void GtkBackend::post(std::function<void()> work) {

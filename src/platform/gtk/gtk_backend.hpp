@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <map>
 #include <memory>
@@ -34,6 +35,8 @@ class GtkBackend final : public Backend {
     // Reached from the toolkit's C callbacks.
     EventSink& sink() { return *sink_; }
     GtkApplication* application() { return application_; }
+    // Shared by every web view; made with the first one.
+    WebKitWebContext* webContext();
     GtkWindowHandle* activeWindow();
     GtkWindowHandle* findWindow(std::string_view label);
     void forgetWindow(std::string_view label);
@@ -50,6 +53,7 @@ class GtkBackend final : public Backend {
     EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
     GMenu* menuModel_ = nullptr;
+    WebKitWebContext* webContext_ = nullptr;
     // From startup until the loop ends; every window's theme follows it.
     std::unique_ptr<DesktopAppearance> appearance_;
     std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;
