@@ -164,6 +164,8 @@ class TestServer:
         self.page_data = {}
         self.results = []
         self.requests = []
+        # Connections accepted, whether or not a request followed.
+        self.connections = 0
         # Seconds every answer waits before it is sent.
         self.delay = 0.0
         # When set, every connection is closed as soon as it is accepted.
@@ -190,6 +192,9 @@ class TestServer:
                 pass
 
             def setup(self):
+                with server.condition:
+                    server.connections += 1
+                    server.condition.notify_all()
                 if server.cutting:
                     # A reset rather than an orderly close: what a dropped network does.
                     self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
@@ -262,6 +267,8 @@ class TestServer:
         http.server.ThreadingHTTPServer.allow_reuse_address = True
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), self._handler())
         self.httpd.daemon_threads = True
+        # Cut and refused connections are the point of some cases, not errors to print.
+        self.httpd.handle_error = lambda request, address: None
         self.port = self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -288,6 +295,10 @@ class TestServer:
     def requests_for(self, path_prefix):
         with self.condition:
             return [p for p in self.requests if p.startswith(path_prefix)]
+
+    def wait_for_connections(self, count, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: self.connections >= count, timeout, f"{count} connections",
+                   self.condition)
 
     def wait_for_request(self, path_prefix, timeout=DEFAULT_TIMEOUT, count=1):
         def found():
@@ -417,13 +428,15 @@ class AppTestCase(unittest.TestCase):
     start_page = "blank.html"
     launch = True
     zoom_hotkeys = False
+    # False serves the frontend with a certificate from an authority nobody trusts.
+    trusted_certificate = True
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
         self.display = Display(self.workdir)
         self.addCleanup(self.display.close)
-        self.server = TestServer(self.start_page)
+        self.server = TestServer(self.start_page, trusted=self.trusted_certificate)
         self.addCleanup(self.server.close)
         self.program = build_app(self.server.origin + "/desktop", Path(self.workdir) / "app",
                                  zoom_hotkeys=self.zoom_hotkeys)

@@ -31,6 +31,10 @@ class GtkBackend final : public Backend {
     void destroyWindow(std::string_view windowLabel) override;
     bool anyWindowVisible() const override;
     void evaluateScript(std::string_view webViewLabel, std::string script) override;
+    void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override;
+    void loadAddress(std::string_view webViewLabel, std::string address) override;
+    void showOfflinePage(std::string_view webViewLabel, std::string html,
+                         std::string address) override;
 
     // Reached from the toolkit's C callbacks.
     EventSink& sink() { return *sink_; }
@@ -47,6 +51,7 @@ class GtkBackend final : public Backend {
     void startup();
     void installMenu();
     void desktopThemeRead(desktop::Theme theme);
+    void watchNetwork();
 
     std::string applicationId_;
     GtkApplication* application_ = nullptr;

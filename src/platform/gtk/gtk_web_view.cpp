@@ -9,6 +9,7 @@
 #include "desktop/web_view_rules.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -120,7 +121,7 @@ bool isAttachment(WebKitURIResponse* response) {
 }
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type, GtkWindowHandle*) {
+                        WebKitPolicyDecisionType type, GtkWindowHandle* window) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -140,6 +141,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!allowDocumentResponse(*window, responseDecision)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
             WebKitURIResponse* response =
                 webkit_response_policy_decision_get_response(responseDecision);
             applyDecision(decision, desktop::decideResponse(desktop::ResponseFacts{
@@ -247,6 +252,8 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     }
 
     g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
+    window.webView = webView;
+    connectLoadFailures(window);
     g_signal_connect(webView, "script-dialog", G_CALLBACK(onScriptDialog), &window);
     g_signal_connect(webView, "decide-policy", G_CALLBACK(onDecidePolicy), &window);
     g_signal_connect(webView, "permission-request", G_CALLBACK(onPermissionRequest), &window);

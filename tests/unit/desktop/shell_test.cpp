@@ -37,6 +37,15 @@ class FakeBackend final : public platform::Backend {
     void evaluateScript(std::string_view, std::string script) override {
         scripts.push_back(std::move(script));
     }
+    void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override {
+        delayed.emplace_back(delay, std::move(work));
+    }
+    void loadAddress(std::string_view, std::string address) override {
+        loaded.push_back(std::move(address));
+    }
+    void showOfflinePage(std::string_view, std::string html, std::string address) override {
+        offlinePages.emplace_back(std::move(html), std::move(address));
+    }
 
     platform::EventSink* sink_ = nullptr;
     bool failCreate = false;
@@ -46,6 +55,9 @@ class FakeBackend final : public platform::Backend {
     std::vector<std::string> destroyedWindows;
     std::vector<std::string> scripts;
     std::optional<int> stoppedWith;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
+    std::vector<std::string> loaded;
+    std::vector<std::pair<std::string, std::string>> offlinePages;
 };
 
 class ShellLifecycle : public ::testing::Test {
