@@ -21,8 +21,8 @@ void printNamedEvents(EventBus& events, std::FILE* stream) {
             .event = static_cast<EventName>(name),
             .handler =
                 [stream](const NamedEvent& event) {
-                    writeLine(stream, {{"event", eventNameText(event.name)},
-                                       {"payload", event.payload}});
+                    writeLine(stream,
+                              {{"event", eventNameText(event.name)}, {"payload", event.payload}});
                 },
         });
     }

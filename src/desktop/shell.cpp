@@ -297,9 +297,9 @@ void Shell::loadFailed(std::string_view webViewLabel, const LoadFailure& failure
     const LoadFailureAction action = state->recovery.loadFailed(failure, networkAvailable_);
     if (const auto* offline = std::get_if<ShowOfflinePage>(&action)) {
         state->recovery.offlinePageRequested();
-        backend_.showOfflinePage(
-            webViewLabel, renderOfflinePage(offline->page, startup_.context->identity.name),
-            state->recovery.frontend().href());
+        backend_.showOfflinePage(webViewLabel,
+                                 renderOfflinePage(offline->page, startup_.context->identity.name),
+                                 state->recovery.frontend().href());
         if (offlineObserver_) {
             offlineObserver_(webViewLabel, offline->page.reason);
         }

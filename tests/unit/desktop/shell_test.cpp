@@ -126,3 +126,35 @@ TEST(ShellFailures, AWindowThatCannotBeBuiltIsFatal) {
 
 }  // namespace
 }  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+namespace {
+
+TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetworkReturns) {
+    shell.ready();
+    shell.networkChanged(false);
+    shell.loadFailed("main", {.address = "https://app.example.com/desktop",
+                              .cause = LoadFailureCause::HostNotFound});
+    ASSERT_EQ(backend.offlinePages.size(), 1u);
+    EXPECT_NE(backend.offlinePages[0].first.find("No connection"), std::string::npos);
+    EXPECT_EQ(backend.offlinePages[0].second, "https://app.example.com/desktop");
+    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    ASSERT_EQ(backend.delayed.size(), 1u);
+    EXPECT_EQ(backend.delayed[0].first, std::chrono::milliseconds(1000));
+
+    // The network returns before the delay is up: the frontend is loaded at once, and the
+    // attempt that was waiting no longer runs.
+    shell.networkChanged(true);
+    EXPECT_EQ(backend.loaded, std::vector<std::string>{"https://app.example.com/desktop"});
+    backend.delayed[0].second();
+    EXPECT_EQ(backend.loaded.size(), 1u);
+
+    // The app commits: no more attempts.
+    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    shell.networkChanged(false);
+    shell.networkChanged(true);
+    EXPECT_EQ(backend.loaded.size(), 1u);
+}
+
+}  // namespace
+}  // namespace halvardine::desktop
