@@ -33,12 +33,16 @@ class FrontendDown(OfflineCase):
         self.wait_for_app_back()
         self.assertIn("token", self.server.wait_for_result("loaded"))
 
-    def test_connections_cut_at_launch_show_the_offline_page_until_they_are_not(self):
+    def test_connections_cut_at_launch_show_the_offline_page_and_f5_tries_again_at_once(self):
         self.server.cutting = True
         self.app = self.start_app()
+        window = self.wait_for_window()
         self.wait_for_offline(UNREACHABLE)
+        # Attempts at launch and after 1, 2 and 4 s: the next one waits 8 s.
+        self.server.wait_for_connections(4)
         self.server.cutting = False
-        self.wait_for_app_back()
+        self.key(window, "F5")
+        self.wait_for_app_back(timeout=6)
         self.server.wait_for_result("loaded")
 
     def test_a_server_error_for_the_frontend_shows_the_offline_page_then_the_app(self):

@@ -42,7 +42,10 @@ LoadFailureCause causeOf(const GError* error) {
         return LoadFailureCause::HostNotFound;
     }
     if (error->domain == G_TLS_ERROR) {
-        return LoadFailureCause::Certificate;
+        // A connection reset during the handshake comes as a TLS error too ("peer failed
+        // to perform TLS handshake"); only a refused certificate is about security.
+        return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? LoadFailureCause::Certificate
+                                                          : LoadFailureCause::ConnectionFailed;
     }
     if (error->domain == G_IO_ERROR) {
         return error->code == G_IO_ERROR_TIMED_OUT ? LoadFailureCause::TimedOut
