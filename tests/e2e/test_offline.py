@@ -45,6 +45,12 @@ class FrontendDown(OfflineCase):
         self.wait_for_app_back(timeout=6)
         self.server.wait_for_result("loaded")
 
+    def test_a_slow_frontend_is_waited_for(self):
+        self.server.delay = 4
+        self.app = self.start_app()
+        self.server.wait_for_result("loaded")
+        self.assertEqual(self.app.events_named("offline-page"), [])
+
     def test_a_server_error_for_the_frontend_shows_the_offline_page_then_the_app(self):
         self.server.routes["/desktop"] = (503, {"Content-Type": "text/html"},
                                           b"<p>the server's own error page</p>")
