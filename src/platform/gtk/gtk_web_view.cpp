@@ -339,12 +339,29 @@ bool layoutBehindFrame(GtkWindowHandle& window) {
            gtk_widget_get_allocated_height(window.window) != window.lastFrameHeight;
 }
 
+// Reports where the frame is now, unless events GTK has yet to handle are waiting, and
+// tells whether it is done. The position comes from the X server, which is ahead of the
+// events handled so far; X sends every event raised before an answer ahead of it, so a
+// resize that the position already reflects is then among the waiting events, and must
+// be reported before the move.
+bool reportPositionUnlessEventsWait(GtkWindowHandle& window) {
+    const auto position = outerPosition(window);
+    if (!position) {
+        return true;
+    }
+    if (gdk_display_has_pending(gtk_widget_get_display(window.window))) {
+        return false;
+    }
+    report(window, desktop::FrameMoved{.outerPosition = *position, .scaleFactor = scaleOf(window)});
+    return true;
+}
+
 gboolean reportSettledPosition(gpointer data) {
     auto* window = static_cast<GtkWindowHandle*>(data);
-    window->positionSource = 0;
-    if (!layoutBehindFrame(*window)) {
-        reportPosition(*window);
+    if (!layoutBehindFrame(*window) && !reportPositionUnlessEventsWait(*window)) {
+        return G_SOURCE_CONTINUE;  // again once the waiting events are handled
     }
+    window->positionSource = 0;
     return G_SOURCE_REMOVE;
 }
 
@@ -359,13 +376,9 @@ gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, GtkWindowHandle* wind
         event->width != window->lastFrameWidth || event->height != window->lastFrameHeight;
     window->lastFrameWidth = event->width;
     window->lastFrameHeight = event->height;
-    if (!window->placed) {
-        return FALSE;
-    }
-    if (!resized && window->positionSource == 0) {
-        reportPosition(*window);
-    } else if (window->positionSource == 0) {
-        // Idle priority runs after GTK's layout, which has a higher one.
+    if (window->placed && window->positionSource == 0 &&
+        (resized || !reportPositionUnlessEventsWait(*window))) {
+        // Idle priority runs after GTK's event handling and layout, which have higher ones.
         window->positionSource = g_idle_add(reportSettledPosition, window);
     }
     return FALSE;
