@@ -170,6 +170,14 @@ void Tokenizer::regexp() {
 
 constexpr std::string_view kFullWildcardRegexp = ".*";
 
+// Appends pieces one by one. Chains of operator+ on temporaries set off a false
+// -Wrestrict warning in GCC 12's optimiser.
+void append(std::string& output, std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+        output += piece;
+    }
+}
+
 std::string escapeRegexpString(std::string_view input) {
     std::string result;
     for (const char c : input) {
@@ -182,7 +190,9 @@ std::string escapeRegexpString(std::string_view input) {
 }
 
 std::string segmentWildcardRegexp(const Options& options) {
-    return "[^" + escapeRegexpString(options.delimiter) + "]+?";
+    std::string result = "[^";
+    append(result, {escapeRegexpString(options.delimiter), "]+?"});
+    return result;
 }
 
 std::string_view modifierText(Modifier modifier) {
@@ -411,7 +421,7 @@ std::pair<std::string, std::vector<std::string>> generateRegularExpression(
             if (part.modifier == Modifier::None) {
                 result += escapeRegexpString(part.value);
             } else {
-                result += "(?:" + escapeRegexpString(part.value) + ")";
+                append(result, {"(?:", escapeRegexpString(part.value), ")"});
                 result += modifierText(part.modifier);
             }
             continue;
@@ -427,10 +437,10 @@ std::pair<std::string, std::vector<std::string>> generateRegularExpression(
             part.modifier == Modifier::ZeroOrMore || part.modifier == Modifier::OneOrMore;
         if (part.prefix.empty() && part.suffix.empty()) {
             if (!repeats) {
-                result += "(" + regexpValue + ")";
+                append(result, {"(", regexpValue, ")"});
                 result += modifierText(part.modifier);
             } else {
-                result += "((?:" + regexpValue + ")";
+                append(result, {"((?:", regexpValue, ")"});
                 result += modifierText(part.modifier);
                 result += ")";
             }
@@ -439,14 +449,14 @@ std::pair<std::string, std::vector<std::string>> generateRegularExpression(
         const std::string prefix = escapeRegexpString(part.prefix);
         const std::string suffix = escapeRegexpString(part.suffix);
         if (!repeats) {
-            result += "(?:" + prefix + "(" + regexpValue + ")" + suffix + ")";
+            append(result, {"(?:", prefix, "(", regexpValue, ")", suffix, ")"});
             result += modifierText(part.modifier);
             continue;
         }
         // The prefix goes before each repetition but the first, the suffix after
         // each but the last.
-        result += "(?:" + prefix + "((?:" + regexpValue + ")(?:" + suffix + prefix +
-                  "(?:" + regexpValue + "))*)" + suffix + ")";
+        append(result, {"(?:", prefix, "((?:", regexpValue, ")(?:", suffix, prefix,
+                        "(?:", regexpValue, "))*)", suffix, ")"});
         if (part.modifier == Modifier::ZeroOrMore) {
             result += "?";
         }
@@ -476,7 +486,7 @@ std::string generatePatternString(const std::vector<Part>& parts, const Options&
             if (part.modifier == Modifier::None) {
                 result += escapePatternString(part.value);
             } else {
-                result += "{" + escapePatternString(part.value) + "}";
+                append(result, {"{", escapePatternString(part.value), "}"});
                 result += modifierText(part.modifier);
             }
             continue;
@@ -505,19 +515,19 @@ std::string generatePatternString(const std::vector<Part>& parts, const Options&
         }
         result += escapePatternString(part.prefix);
         if (customName) {
-            result += ":" + part.name;
+            append(result, {":", part.name});
         }
         if (part.type == PartType::Regexp) {
-            result += "(" + part.value + ")";
+            append(result, {"(", part.value, ")"});
         } else if (part.type == PartType::SegmentWildcard && !customName) {
-            result += "(" + segmentWildcardRegexp(options) + ")";
+            append(result, {"(", segmentWildcardRegexp(options), ")"});
         } else if (part.type == PartType::FullWildcard) {
             if (!customName &&
                 (previous == nullptr || previous->type == PartType::FixedText ||
                  previous->modifier != Modifier::None || needsGrouping || !part.prefix.empty())) {
                 result += "*";
             } else {
-                result += "(" + std::string(kFullWildcardRegexp) + ")";
+                append(result, {"(", kFullWildcardRegexp, ")"});
             }
         }
         if (part.type == PartType::SegmentWildcard && customName && !part.suffix.empty() &&

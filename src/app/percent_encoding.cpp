@@ -61,16 +61,18 @@ bool inEncodeSet(unsigned char byte, EncodeSet set) {
 }
 
 void percentEncodeInto(std::string& output, std::string_view text, EncodeSet set) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    // Bytes that stay as they are are copied in runs.
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         if (inEncodeSet(byte, set)) {
-            output += '%';
-            output += kHexUpper[byte >> 4];
-            output += kHexUpper[byte & 0xF];
-        } else {
-            output += c;
+            output.append(text.data() + runStart, i - runStart);
+            const char escape[3] = {'%', kHexUpper[byte >> 4], kHexUpper[byte & 0xF]};
+            output.append(escape, 3);
+            runStart = i + 1;
         }
     }
+    output.append(text.data() + runStart, text.size() - runStart);
 }
 
 std::string percentEncode(std::string_view text, EncodeSet set) {

@@ -54,6 +54,11 @@ bool isSingleDot(std::string_view segment) {
     return segment == "." || equalsIgnoringAsciiCase(segment, "%2e");
 }
 
+// Whether the segment could be a dot segment at all, the usual answer being no.
+bool mayBeDotSegment(std::string_view segment) {
+    return !segment.empty() && segment.size() <= 6 && (segment[0] == '.' || segment[0] == '%');
+}
+
 bool isDoubleDot(std::string_view segment) {
     return segment == ".." || equalsIgnoringAsciiCase(segment, ".%2e") ||
            equalsIgnoringAsciiCase(segment, "%2e.") || equalsIgnoringAsciiCase(segment, "%2e%2e");
@@ -63,8 +68,30 @@ bool isC0ControlOrSpace(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// Leading and trailing C0 controls and spaces go, and tabs and newlines anywhere.
-std::string preprocess(std::string_view input, bool trim) {
+// The text the state machine reads: ill-formed UTF-8 replaced, leading and
+// trailing C0 controls and spaces removed (trim), and tabs and newlines removed
+// anywhere. Most addresses need none of it, so a copy is made only when
+// something changes.
+std::string_view prepareInput(std::string_view input, bool trim, std::string& storage) {
+    // One pass, without branches, tells whether any byte lies outside printable
+    // ASCII; only then are the slower checks made.
+    bool unusual = false;
+    for (const char c : input) {
+        unusual |= static_cast<unsigned char>(c - 0x20) >= 0x5F;
+    }
+    const bool nonAscii = unusual && std::any_of(input.begin(), input.end(), [](char c) {
+                              return static_cast<unsigned char>(c) >= 0x80;
+                          });
+    const bool tabOrNewline = unusual && std::any_of(input.begin(), input.end(), [](char c) {
+                                  return c == '\t' || c == '\n' || c == '\r';
+                              });
+    if (nonAscii) {
+        std::string wellFormed = toWellFormedUtf8(input);
+        if (wellFormed != input) {
+            storage = std::move(wellFormed);
+            input = storage;
+        }
+    }
     if (trim) {
         while (!input.empty() && isC0ControlOrSpace(input.front())) {
             input.remove_prefix(1);
@@ -73,6 +100,9 @@ std::string preprocess(std::string_view input, bool trim) {
             input.remove_suffix(1);
         }
     }
+    if (!tabOrNewline) {
+        return input;
+    }
     std::string output;
     output.reserve(input.size());
     for (const char c : input) {
@@ -80,7 +110,22 @@ std::string preprocess(std::string_view input, bool trim) {
             output += c;
         }
     }
-    return output;
+    storage = std::move(output);
+    return storage;
+}
+
+// The length of the run at the start of text that holds none of the stop bytes.
+std::size_t runLength(std::string_view text, std::string_view stops) {
+    // A table rather than find_first_of, which searches the stops once per byte.
+    std::array<bool, 256> isStop{};
+    for (const char c : stops) {
+        isStop[static_cast<unsigned char>(c)] = true;
+    }
+    std::size_t length = 0;
+    while (length < text.size() && !isStop[static_cast<unsigned char>(text[length])]) {
+        ++length;
+    }
+    return length;
 }
 
 }  // namespace
@@ -115,12 +160,13 @@ class UrlParser {
         Fragment,
     };
 
-    UrlParser(std::string input, Url& url, const Url* base, std::optional<State> stateOverride)
-        : input_(std::move(input)),
+    UrlParser(std::string_view input, Url& url, const Url* base, std::optional<State> stateOverride)
+        : input_(prepareInput(input, !stateOverride, storage_)),
           url_(url),
           base_(base),
           override_(stateOverride),
-          state_(stateOverride.value_or(State::SchemeStart)) {}
+          state_(stateOverride.value_or(State::SchemeStart)),
+          special_(isSpecialScheme(url.scheme_)) {}
 
     // False on failure. With a state override, the URL is changed in place and a
     // true result may still leave it unchanged, as the setters expect.
@@ -145,7 +191,35 @@ class UrlParser {
                    ? std::string_view{}
                    : std::string_view(input_).substr(static_cast<std::size_t>(pointer_));
     }
-    bool special() const { return isSpecialScheme(url_.scheme_); }
+    bool special() const { return special_; }
+    void beginSlice() {
+        if (sliceStart_ < 0) {
+            sliceStart_ = pointer_;
+        }
+    }
+    void endSlice() { sliceStart_ = -1; }
+    std::string_view slice() const {
+        if (sliceStart_ < 0) {
+            return {};
+        }
+        const std::ptrdiff_t end = std::min(pointer_, size());
+        return input_.substr(static_cast<std::size_t>(sliceStart_),
+                             static_cast<std::size_t>(end - sliceStart_));
+    }
+    void setScheme(std::string scheme) {
+        url_.scheme_ = std::move(scheme);
+        special_ = isSpecialScheme(url_.scheme_);
+    }
+    // Takes the run of bytes from the pointer up to the next stop byte (or the
+    // end) and moves the pointer onto its last byte, so that a state deals with
+    // ordinary text in one step instead of byte by byte.
+    std::string_view takeRun(std::string_view stops) {
+        const std::string_view rest = fromPointer();
+        const std::string_view run =
+            rest.substr(0, std::max<std::size_t>(1, runLength(rest, stops)));
+        pointer_ += static_cast<std::ptrdiff_t>(run.size()) - 1;
+        return run;
+    }
     bool includesCredentials() const { return !url_.username_.empty() || !url_.password_.empty(); }
 
     // Each state returns Continue, or Stop with the parser's result.
@@ -188,7 +262,8 @@ class UrlParser {
         url_.hasHost_ = true;
     }
 
-    std::string input_;
+    std::string storage_;
+    std::string_view input_;
     Url& url_;
     const Url* base_;
     std::optional<State> override_;
@@ -198,6 +273,10 @@ class UrlParser {
     bool atSignSeen_ = false;
     bool insideBrackets_ = false;
     bool passwordTokenSeen_ = false;
+    bool special_ = false;
+    // Where the text of the authority or host being read began, or -1. That text
+    // is read in place rather than copied to the buffer.
+    std::ptrdiff_t sliceStart_ = -1;
 };
 
 bool UrlParser::run() {
@@ -322,7 +401,7 @@ UrlParser::Step UrlParser::scheme(int c) {
                 return Step::Done;
             }
         }
-        url_.scheme_ = std::move(buffer_);
+        setScheme(std::move(buffer_));
         buffer_.clear();
         if (override_) {
             if (url_.port_ && url_.port_ == defaultPort(url_.scheme_)) {
@@ -360,7 +439,7 @@ UrlParser::Step UrlParser::noScheme(int c) {
         return Step::Fail;
     }
     if (base_->opaquePath_) {
-        url_.scheme_ = base_->scheme_;
+        setScheme(base_->scheme_);
         url_.path_ = base_->path_;
         url_.opaquePath_ = true;
         url_.query_ = base_->query_;
@@ -374,7 +453,7 @@ UrlParser::Step UrlParser::noScheme(int c) {
 }
 
 UrlParser::Step UrlParser::relative(int c) {
-    url_.scheme_ = base_->scheme_;
+    setScheme(base_->scheme_);
     if (c == '/' || (special() && c == '\\')) {
         state_ = State::RelativeSlash;
         return Step::Continue;
@@ -413,27 +492,33 @@ UrlParser::Step UrlParser::relativeSlash(int c) {
 UrlParser::Step UrlParser::authority(int c) {
     if (c == '@') {
         if (atSignSeen_) {
-            buffer_.insert(0, "%40");
+            (passwordTokenSeen_ ? url_.password_ : url_.username_) += "%40";
         }
         atSignSeen_ = true;
-        for (const char codePoint : buffer_) {
-            if (codePoint == ':' && !passwordTokenSeen_) {
+        std::string_view userinfo = slice();
+        if (!passwordTokenSeen_) {
+            const std::size_t colon = userinfo.find(':');
+            percentEncodeInto(url_.username_, userinfo.substr(0, colon), EncodeSet::Userinfo);
+            if (colon == std::string_view::npos) {
+                userinfo = {};
+            } else {
                 passwordTokenSeen_ = true;
-                continue;
+                userinfo.remove_prefix(colon + 1);
             }
-            percentEncodeInto(passwordTokenSeen_ ? url_.password_ : url_.username_,
-                              std::string_view(&codePoint, 1), EncodeSet::Userinfo);
         }
-        buffer_.clear();
+        percentEncodeInto(url_.password_, userinfo, EncodeSet::Userinfo);
+        endSlice();
     } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
-        if (atSignSeen_ && buffer_.empty()) {
+        if (atSignSeen_ && slice().empty()) {
             return Step::Fail;
         }
-        pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
-        buffer_.clear();
+        // The host is read again from where the buffered text began.
+        pointer_ = (sliceStart_ < 0 ? pointer_ : sliceStart_) - 1;
+        endSlice();
         state_ = State::Host;
     } else {
-        buffer_ += static_cast<char>(c);
+        beginSlice();
+        takeRun(special() ? "@/?#\\" : "@/?#");
     }
     return Step::Continue;
 }
@@ -443,41 +528,45 @@ UrlParser::Step UrlParser::host(int c) {
         --pointer_;
         state_ = State::FileHost;
     } else if (c == ':' && !insideBrackets_) {
-        if (buffer_.empty() || override_ == State::Hostname) {
+        const std::string_view text = slice();
+        if (text.empty() || override_ == State::Hostname) {
             return Step::Fail;
         }
-        auto parsed = parseHost(buffer_, !special());
+        auto parsed = parseHost(text, !special());
         if (!parsed) {
             return Step::Fail;
         }
         setHost(std::move(*parsed));
-        buffer_.clear();
+        endSlice();
         state_ = State::Port;
     } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
+        const std::string_view text = slice();
         --pointer_;
-        if (special() && buffer_.empty()) {
+        if (special() && text.empty()) {
             return Step::Fail;
         }
-        if (override_ && buffer_.empty() && (includesCredentials() || url_.port_)) {
+        if (override_ && text.empty() && (includesCredentials() || url_.port_)) {
             return Step::Fail;
         }
-        auto parsed = parseHost(buffer_, !special());
+        auto parsed = parseHost(text, !special());
         if (!parsed) {
             return Step::Fail;
         }
         setHost(std::move(*parsed));
-        buffer_.clear();
+        endSlice();
         state_ = State::PathStart;
         if (override_) {
             return Step::Done;
         }
     } else {
+        beginSlice();
         if (c == '[') {
             insideBrackets_ = true;
         } else if (c == ']') {
             insideBrackets_ = false;
+        } else {
+            takeRun(special() ? ":/?#\\[]" : ":/?#[]");
         }
-        buffer_ += static_cast<char>(c);
     }
     return Step::Continue;
 }
@@ -515,7 +604,7 @@ UrlParser::Step UrlParser::port(int c) {
 }
 
 UrlParser::Step UrlParser::file(int c) {
-    url_.scheme_ = "file";
+    setScheme("file");
     setHost(std::string());
     if (c == '/' || c == '\\') {
         state_ = State::FileSlash;
@@ -629,14 +718,17 @@ UrlParser::Step UrlParser::pathStart(int c) {
 UrlParser::Step UrlParser::path(int c) {
     const bool slash = c == '/' || (special() && c == '\\');
     if (c == kEof || slash || (!override_ && (c == '?' || c == '#'))) {
-        if (isDoubleDot(buffer_)) {
+        const bool dotSegment = mayBeDotSegment(buffer_);
+        if (dotSegment && isDoubleDot(buffer_)) {
             shortenPath();
             if (!slash) {
                 appendSegment("");
             }
-        } else if (isSingleDot(buffer_) && !slash) {
-            appendSegment("");
-        } else if (!isSingleDot(buffer_)) {
+        } else if (dotSegment && isSingleDot(buffer_)) {
+            if (!slash) {
+                appendSegment("");
+            }
+        } else {
             if (url_.scheme_ == "file" && url_.path_.empty() && isWindowsDriveLetter(buffer_)) {
                 buffer_[1] = ':';
             }
@@ -652,8 +744,9 @@ UrlParser::Step UrlParser::path(int c) {
             state_ = State::Fragment;
         }
     } else {
-        const char byte = static_cast<char>(c);
-        percentEncodeInto(buffer_, std::string_view(&byte, 1), EncodeSet::Path);
+        const std::string_view stops =
+            special() ? (override_ ? "/\\" : "/\\?#") : (override_ ? "/" : "/?#");
+        percentEncodeInto(buffer_, takeRun(stops), EncodeSet::Path);
     }
     return Step::Continue;
 }
@@ -679,26 +772,23 @@ UrlParser::Step UrlParser::opaquePath(int c) {
             url_.path_ += ' ';
         }
     } else if (c != kEof) {
-        const char byte = static_cast<char>(c);
-        percentEncodeInto(url_.path_, std::string_view(&byte, 1), EncodeSet::C0Control);
+        percentEncodeInto(url_.path_, takeRun("?# "), EncodeSet::C0Control);
     }
     return Step::Continue;
 }
 
+// With UTF-8 as the only encoding, encoding the query as it is read gives what
+// collecting it and encoding it at its end gives.
 UrlParser::Step UrlParser::query(int c) {
-    if ((!override_ && c == '#') || c == kEof) {
-        if (!url_.query_) {
-            url_.query_ = std::string();
-        }
-        percentEncodeInto(*url_.query_, buffer_,
-                          special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
-        buffer_.clear();
-        if (c == '#') {
-            url_.fragment_ = std::string();
-            state_ = State::Fragment;
-        }
+    if (!url_.query_) {
+        url_.query_ = std::string();
+    }
+    if (!override_ && c == '#') {
+        url_.fragment_ = std::string();
+        state_ = State::Fragment;
     } else if (c != kEof) {
-        buffer_ += static_cast<char>(c);
+        percentEncodeInto(*url_.query_, takeRun(override_ ? "" : "#"),
+                          special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
     }
     return Step::Continue;
 }
@@ -708,8 +798,7 @@ UrlParser::Step UrlParser::fragment(int c) {
         if (!url_.fragment_) {
             url_.fragment_ = std::string();
         }
-        const char byte = static_cast<char>(c);
-        percentEncodeInto(*url_.fragment_, std::string_view(&byte, 1), EncodeSet::Fragment);
+        percentEncodeInto(*url_.fragment_, takeRun(""), EncodeSet::Fragment);
     }
     return Step::Continue;
 }
@@ -763,12 +852,13 @@ void Url::serialize() {
 }
 
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
-    Url url;
-    UrlParser parser(preprocess(toWellFormedUtf8(input), true), url, base, std::nullopt);
+    // Built in place in the result, which saves moving every member once.
+    std::optional<Url> url(std::in_place, ConstructionKey{});
+    UrlParser parser(input, *url, base, std::nullopt);
     if (!parser.run()) {
         return std::nullopt;
     }
-    url.serialize();
+    url->serialize();
     return url;
 }
 
@@ -819,8 +909,7 @@ Url dummyUrl() {
 
 std::optional<std::string> UrlComponents::hostname(std::string_view value) {
     Url url = dummyUrl();
-    UrlParser parser(preprocess(toWellFormedUtf8(value), false), url, nullptr,
-                     UrlParser::State::Hostname);
+    UrlParser parser(value, url, nullptr, UrlParser::State::Hostname);
     if (!parser.run()) {
         return std::nullopt;
     }
@@ -834,8 +923,7 @@ std::optional<std::string> UrlComponents::port(std::string_view value,
         url.scheme_ = *scheme;
     }
     url.port_.reset();
-    UrlParser parser(preprocess(toWellFormedUtf8(value), false), url, nullptr,
-                     UrlParser::State::Port);
+    UrlParser parser(value, url, nullptr, UrlParser::State::Port);
     if (!parser.run()) {
         return std::nullopt;
     }
@@ -846,10 +934,9 @@ std::string UrlComponents::pathname(std::string_view value) {
     const bool leadingSlash = !value.empty() && value.front() == '/';
     Url url = dummyUrl();
     url.path_.clear();
-    UrlParser parser(
-        preprocess(toWellFormedUtf8(leadingSlash ? std::string(value) : "/-" + std::string(value)),
-                   false),
-        url, nullptr, UrlParser::State::PathStart);
+    std::string input = leadingSlash ? std::string() : std::string("/-");
+    input += value;
+    UrlParser parser(input, url, nullptr, UrlParser::State::PathStart);
     parser.run();
     return leadingSlash ? url.path_ : url.path_.substr(std::min<std::size_t>(2, url.path_.size()));
 }
@@ -858,8 +945,7 @@ std::string UrlComponents::opaquePathname(std::string_view value) {
     Url url = dummyUrl();
     url.path_.clear();
     url.opaquePath_ = true;
-    UrlParser parser(preprocess(toWellFormedUtf8(value), false), url, nullptr,
-                     UrlParser::State::OpaquePath);
+    UrlParser parser(value, url, nullptr, UrlParser::State::OpaquePath);
     parser.run();
     return url.path_;
 }
@@ -867,8 +953,7 @@ std::string UrlComponents::opaquePathname(std::string_view value) {
 std::string UrlComponents::search(std::string_view value) {
     Url url = dummyUrl();
     url.query_ = std::string();
-    UrlParser parser(preprocess(toWellFormedUtf8(value), false), url, nullptr,
-                     UrlParser::State::Query);
+    UrlParser parser(value, url, nullptr, UrlParser::State::Query);
     parser.run();
     return url.query_.value_or(std::string());
 }
@@ -876,8 +961,7 @@ std::string UrlComponents::search(std::string_view value) {
 std::string UrlComponents::hash(std::string_view value) {
     Url url = dummyUrl();
     url.fragment_ = std::string();
-    UrlParser parser(preprocess(toWellFormedUtf8(value), false), url, nullptr,
-                     UrlParser::State::Fragment);
+    UrlParser parser(value, url, nullptr, UrlParser::State::Fragment);
     parser.run();
     return url.fragment_.value_or(std::string());
 }

@@ -54,6 +54,14 @@ class Url {
 
     friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
+    // Only this class can name the key, so only it constructs empty URLs, while
+    // std::optional can still build one in place.
+    class ConstructionKey {
+        friend class Url;
+        explicit ConstructionKey() = default;
+    };
+    explicit Url(ConstructionKey) {}
+
   private:
     friend class UrlParser;
     friend struct UrlComponents;

@@ -210,14 +210,18 @@ std::vector<std::string_view> splitOnDots(std::string_view input) {
 }
 
 bool endsInANumber(std::string_view input) {
-    auto parts = splitOnDots(input);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) {
-            return false;
-        }
-        parts.pop_back();
+    if (input.empty()) {
+        return false;
     }
-    const std::string_view last = parts.back();
+    if (input.back() == '.') {
+        input.remove_suffix(1);
+    }
+    const std::size_t dot = input.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? input : input.substr(dot + 1);
+    // Most hosts end in a label such as "com", which no number ends like.
+    if (last.empty() || !(hexDigitValue(last.back()) || last.back() == 'x' || last.back() == 'X')) {
+        return false;
+    }
     if (!last.empty() && std::all_of(last.begin(), last.end(), isAsciiDigit)) {
         return true;
     }
@@ -262,13 +266,29 @@ std::optional<std::string> parseIpv4(std::string_view input) {
     return output;
 }
 
+enum CodePointClass : unsigned char { kForbiddenInHost = 1, kForbiddenInDomain = 2 };
+
+constexpr std::array<unsigned char, 256> makeCodePointClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (const char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) {
+        classes[static_cast<unsigned char>(c)] = kForbiddenInHost | kForbiddenInDomain;
+    }
+    for (unsigned c = 0; c <= 0x1F; ++c) {
+        classes[c] |= kForbiddenInDomain;
+    }
+    classes['%'] |= kForbiddenInDomain;
+    classes[0x7F] |= kForbiddenInDomain;
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> kCodePointClasses = makeCodePointClasses();
+
 bool isForbiddenHostCodePoint(char c) {
-    return std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17).find(c) != std::string_view::npos;
+    return (kCodePointClasses[static_cast<unsigned char>(c)] & kForbiddenInHost) != 0;
 }
 
 bool isForbiddenDomainCodePoint(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return isForbiddenHostCodePoint(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
+    return (kCodePointClasses[static_cast<unsigned char>(c)] & kForbiddenInDomain) != 0;
 }
 
 // UTS #46 processing as the URL Standard asks for it: nontransitional, with the
@@ -317,23 +337,33 @@ std::optional<std::string> unicodeToAscii(std::string_view domain) {
 
 // Whether some label starts with "xn--" in any case: such a label must decode.
 bool hasAceLabel(std::string_view domain) {
-    for (const std::string_view label : splitOnDots(domain)) {
-        if (label.size() >= 4 && equalsIgnoringAsciiCase(label.substr(0, 4), "xn--")) {
+    for (std::size_t start = 0; start < domain.size();) {
+        if (equalsIgnoringAsciiCase(domain.substr(start, 4), "xn--")) {
             return true;
         }
+        const std::size_t dot = domain.find('.', start);
+        if (dot == std::string_view::npos) {
+            return false;
+        }
+        start = dot + 1;
     }
     return false;
 }
 
-std::optional<std::string> domainToAscii(std::string_view domain) {
+std::optional<std::string> domainToAscii(std::string domain) {
     const bool ascii = std::all_of(domain.begin(), domain.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     // For ASCII without Punycode labels UTS #46 amounts to lower-casing, so ICU is
     // only asked about the rest. A Punycode label that does not decode to a valid
     // label makes the host fail, as it does in the web engines.
-    std::optional<std::string> result = ascii && !hasAceLabel(domain)
-                                            ? std::optional<std::string>(toLowerAscii(domain))
-                                            : unicodeToAscii(domain);
+    std::optional<std::string> result;
+    if (ascii && !hasAceLabel(domain)) {
+        std::transform(domain.begin(), domain.end(), domain.begin(),
+                       [](char c) { return toLowerAscii(c); });
+        result = std::move(domain);
+    } else {
+        result = unicodeToAscii(domain);
+    }
     if (!result || result->empty() ||
         std::any_of(result->begin(), result->end(), isForbiddenDomainCodePoint)) {
         return std::nullopt;
@@ -361,8 +391,11 @@ std::optional<std::string> parseHost(std::string_view input, bool isOpaque) {
     if (isOpaque) {
         return parseOpaqueHost(input);
     }
-    const std::string domain = toWellFormedUtf8(percentDecode(input));
-    auto ascii = domainToAscii(domain);
+    // Percent-decoding and UTF-8 repair change nothing in the usual host name.
+    const bool plain = input.find('%') == std::string_view::npos &&
+                       std::all_of(input.begin(), input.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    auto ascii = domainToAscii(plain ? std::string(input) : toWellFormedUtf8(percentDecode(input)));
     if (!ascii) {
         return std::nullopt;
     }
