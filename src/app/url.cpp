@@ -70,6 +70,22 @@ std::optional<std::uint16_t> defaultPort(std::string_view scheme) {
 }
 
 std::optional<Url> Url::parse(std::string_view text) {
+    auto url = parseOnce(text);
+    // Removing dot segments can leave a text that reads back as another URL, such as a
+    // path that now begins with "//" and would be taken for a host. Such an address has
+    // no stable normal form, and comparing by it would be comparing with a moving target,
+    // so it is refused.
+    if (!url) {
+        return std::nullopt;
+    }
+    const auto again = parseOnce(url->href_);
+    if (!again || again->href_ != url->href_) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<Url> Url::parseOnce(std::string_view text) {
     ParsedUri parsed;
     if (!parseInto(parsed, std::string(text)) || parsed.uri.scheme.first == nullptr) {
         return std::nullopt;

@@ -13,7 +13,8 @@ namespace halvardine::app {
 // the few web rules the shell compares by (default ports, opaque paths, origins).
 class Url {
   public:
-    // Parses an absolute URL; relative references and malformed text give nothing.
+    // Parses an absolute URL; relative references, malformed text and text whose
+    // normal form would read back as another URL give nothing.
     static std::optional<Url> parse(std::string_view text);
 
     // Resolves a reference (relative or absolute) against this URL.
@@ -39,6 +40,7 @@ class Url {
 
   private:
     Url() = default;
+    static std::optional<Url> parseOnce(std::string_view text);
 
     std::string href_;
     std::string scheme_;

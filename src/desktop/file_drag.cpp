@@ -45,7 +45,10 @@ std::optional<std::string> percentDecodePath(std::string_view encoded) {
 
 std::optional<std::string> localPathOf(std::string_view uri) {
     constexpr std::string_view scheme = "file://";
-    if (!app::equalsIgnoringAsciiCase(uri.substr(0, scheme.size()), scheme)) {
+    // A raw NUL cannot be part of a path and would cut it short wherever it is passed
+    // on as a C string.
+    if (!app::equalsIgnoringAsciiCase(uri.substr(0, scheme.size()), scheme) ||
+        uri.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string_view rest = uri.substr(scheme.size());

@@ -48,7 +48,7 @@ class CommandAuthority {
 
 // Whether a Unix shell glob matches a label: "*" any text, "?" any one character,
 // "[a-c]" and "[!a-c]" one character in or outside a list; case-sensitive, with no
-// special meaning for "/" or a leading ".".
+// special meaning for "/" or a leading ".". A NUL in either matches nothing.
 bool labelGlobMatches(const std::string& pattern, const std::string& label);
 
 }  // namespace halvardine::policy
