@@ -16,6 +16,17 @@ bool contextMatches(const ExecutionContext& context, const CallOrigin& origin) {
            std::get<RemoteContext>(context).urlPattern.matches(remote->pageUrl);
 }
 
+// A deny entry refuses more, never less, than its author meant: one whose page pattern
+// the matcher cannot evaluate applies to every remote page, where an allow entry with
+// such a pattern applies to none.
+bool denyContextMatches(const ExecutionContext& context, const CallOrigin& origin) {
+    const auto* remote = std::get_if<RemoteContext>(&context);
+    if (remote != nullptr && !remote->urlPattern.canEvaluate()) {
+        return std::holds_alternative<RemoteOrigin>(origin);
+    }
+    return contextMatches(context, origin);
+}
+
 bool anyGlobMatches(const std::vector<std::string>& patterns, const std::string& label) {
     return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
         return labelGlobMatches(pattern, label);
@@ -59,7 +70,7 @@ GrantLookup CommandAuthority::resolve(std::string_view commandKey, const CallOri
         if (const auto* denied = entriesFor(policy_.denied, commandKey)) {
             // A deny entry is not limited by labels: its context alone decides.
             if (std::any_of(denied->begin(), denied->end(), [&](const PolicyEntry& entry) {
-                    return contextMatches(entry.context, origin);
+                    return denyContextMatches(entry.context, origin);
                 })) {
                 return lookup;
             }

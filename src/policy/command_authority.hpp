@@ -32,7 +32,8 @@ class CommandAuthority {
     // lock; only the grant tables are consulted on the call path.
     const ManifestMap& manifests() const { return manifests_; }
 
-    // Looks a call up in the grant tables. A matching deny entry refuses it
+    // Looks a call up in the grant tables. A matching deny entry (or a remote one whose
+    // page pattern cannot be evaluated, for a remote page) refuses it
     // whatever its labels; otherwise the allow entries whose context matches and
     // whose webview- or window-label globs match the caller approve it. The
     // caller's window label is read under its window reference's lock, which is
