@@ -48,7 +48,10 @@ std::optional<std::string> percentDecodePath(std::string_view encoded) {
 // slashes of an authority; a URI without them is not one of theirs and is skipped.
 std::optional<std::string> localPathOf(std::string_view uri) {
     constexpr std::string_view prefix = "file://";
-    if (!app::equalsIgnoringAsciiCase(uri.substr(0, prefix.size()), prefix)) {
+    // A raw NUL cannot be part of a path and would cut it short wherever it is passed
+    // on as a C string.
+    if (!app::equalsIgnoringAsciiCase(uri.substr(0, prefix.size()), prefix) ||
+        uri.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     const auto url = app::Url::parse(uri);

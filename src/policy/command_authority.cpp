@@ -41,8 +41,13 @@ const std::vector<PolicyEntry>* entriesFor(const Entries& table, std::string_vie
 }  // namespace
 
 bool labelGlobMatches(const std::string& pattern, const std::string& label) {
+    // fnmatch reads C strings and would stop at a NUL, matching a label by its first
+    // part only, so a NUL in either matches nothing.
+    if (pattern.find('\0') != std::string::npos || label.find('\0') != std::string::npos) {
+        return false;
+    }
     // Flags 0: no FNM_PATHNAME or FNM_PERIOD, so "/" and a leading "." are plain
-    // characters. Labels are the shell's own names and hold no NUL.
+    // characters.
     return fnmatch(pattern.c_str(), label.c_str(), 0) == 0;
 }
 

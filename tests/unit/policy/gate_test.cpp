@@ -101,6 +101,7 @@ class GateHarness {
               .application = std::move(application),
               .diagnostics =
                   [this](std::string_view line) { outcome.diagnostics.emplace_back(line); },
+              .clock = [this] { return now; },
           }) {
         addGroup("__SHELL_CHANNEL__", {"fetch"});
     }
@@ -110,9 +111,11 @@ class GateHarness {
                                                     outcome.groupCalls));
     }
 
+    // Each call comes `step` after the one before.
     Outcome send(std::string commandKey, std::string_view page = kLocalPage,
                  std::string_view invokeKey = kInvokeKey) {
         outcome = {};
+        now += step;
         gate.receive(bridge::CallRecord{.commandKey = std::move(commandKey),
                                         .successCallback = 1,
                                         .errorCallback = 2,
@@ -135,6 +138,8 @@ class GateHarness {
     WindowReference window{.windowLabel = "main"};
     CallingWebView caller{.label = "main", .window = window};
     Outcome outcome;
+    std::chrono::steady_clock::time_point now;
+    std::chrono::milliseconds step{1000};
     Gate gate;
 };
 
@@ -218,6 +223,35 @@ TEST(Gate, CompiledInPolicyOutcomes) {
         }
         EXPECT_EQ(outcome, row.expected);
     }
+}
+
+TEST(Gate, WrongKeyLinesAreBoundedToOneASecondPerWebViewWithTheCountHeldBack) {
+    GateHarness harness;
+    harness.step = std::chrono::milliseconds(300);
+    const std::string line =
+        "A page call was dropped because its invoke key did not match this launch's key.";
+    std::vector<std::string> written;
+    for (int call = 0; call < 9; ++call) {  // at 0.3, 0.6 ... 2.7 s
+        const Outcome outcome = harness.send("plugin:window|close", kLocalPage, "wrong");
+        EXPECT_TRUE(outcome.answers.empty());
+        written.insert(written.end(), outcome.diagnostics.begin(), outcome.diagnostics.end());
+    }
+    // Lines at 0.3, 1.5 (after 0.6, 0.9 and 1.2 were held back) and 2.7 s (1.8, 2.1, 2.4).
+    EXPECT_EQ(
+        written,
+        (std::vector<std::string>{
+            line,
+            line + " 3 more such calls of this web view were dropped since the previous line.",
+            line + " 3 more such calls of this web view were dropped since the previous line.",
+        }));
+
+    // Each web view has its own allowance.
+    DiagnosticThrottle throttle;
+    const auto start = std::chrono::steady_clock::time_point();
+    EXPECT_EQ(throttle.admit("main", start), 0u);
+    EXPECT_EQ(throttle.admit("main", start + std::chrono::milliseconds(999)), std::nullopt);
+    EXPECT_EQ(throttle.admit("other", start + std::chrono::milliseconds(999)), 0u);
+    EXPECT_EQ(throttle.admit("main", start + std::chrono::seconds(1)), 1u);
 }
 
 TEST(Gate, WritesDiagnosticsToStandardErrorByDefault) {
