@@ -7,7 +7,7 @@ namespace halvardine::app {
 
 // The percent-encode sets of the WHATWG URL Standard, each a superset of the one
 // before it except where noted. Every byte above 0x7E is in all of them, so
-// encoding UTF-8 text byte by byte encodes each code point as the standard does.
+// encoding UTF-8 text byte by byte encodes each code point as the WHATWG URL Standard does.
 enum class EncodeSet {
     C0Control,
     Fragment,      // C0Control plus space " < > `

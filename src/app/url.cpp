@@ -130,7 +130,7 @@ std::size_t runLength(std::string_view text, std::string_view stops) {
 
 }  // namespace
 
-// The basic URL parser's state machine, written after the standard's steps so
+// The basic URL parser's state machine, written after the WHATWG URL Standard's steps so
 // that each state can be compared with its text. The parser reads UTF-8 bytes:
 // every byte of a non-ASCII code point is in every percent-encode set, so
 // encoding byte by byte gives what encoding code point by code point gives.
