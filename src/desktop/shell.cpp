@@ -106,6 +106,7 @@ void Shell::createWindow(const app::WindowSettings& settings) {
         }),
         .pageOrigin = pageUrl->origin(),
         .icon = context.icon,
+        .invokeKey = startup_.invokeKey,
     });
     windows_.add(WindowEntry{.label = settings.label},
                  {WebViewEntry{.label = settings.label, .windowLabel = settings.label}});
@@ -220,8 +221,8 @@ platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std:
     };
 }
 
-void Shell::scriptMessage(std::string_view webViewLabel, std::string text, std::string frameUrl) {
-    auto outcome = bridge::readScriptMessage(text, frameUrl);
+void Shell::scriptMessage(std::string_view webViewLabel, platform::ScriptMessage message) {
+    auto outcome = bridge::readScriptMessage(message);
     if (auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         backend_.evaluateScript(webViewLabel, std::move(script->script));
         return;

@@ -55,8 +55,7 @@ class Shell final : public platform::EventSink {
                        std::function<void(platform::SchemeResponse)> answer) override;
     platform::SchemeResponse assetRequest(std::string_view webViewLabel,
                                           std::string_view uri) override;
-    void scriptMessage(std::string_view webViewLabel, std::string text,
-                       std::string frameUrl) override;
+    void scriptMessage(std::string_view webViewLabel, platform::ScriptMessage message) override;
     void pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event,
                   std::string url) override;
     void sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) override;

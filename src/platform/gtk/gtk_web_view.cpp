@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/scripts/script_renderer.hpp"
 #include "desktop/web_view_rules.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
@@ -183,14 +184,18 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    // The relay posts [frame URL, text]; anything else did not come from it.
+    // The relay posts [frame URL, text, invoke key]; anything else did not come from it.
     if (!jsc_value_is_array(value)) {
         return;
     }
     auto frameUrl = stringAt(value, 0);
     auto text = stringAt(value, 1);
-    if (frameUrl && text) {
-        window->backend.sink().scriptMessage(window->label, std::move(*text), std::move(*frameUrl));
+    auto invokeKey = stringAt(value, 2);
+    if (frameUrl && text && invokeKey) {
+        window->backend.sink().scriptMessage(window->label,
+                                             ScriptMessage{.text = std::move(*text),
+                                                           .frameUrl = std::move(*frameUrl),
+                                                           .invokeKey = std::move(*invokeKey)});
     }
 }
 
@@ -340,7 +345,10 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(onScriptMessage), &window);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc",
                                                                          kShellWorld);
-    addUserScript(manager, scripts::kMessageRelayJs, kShellWorld);
+    addUserScript(manager,
+                  bridge::scripts::render(scripts::kMessageRelayJs,
+                                          {bridge::scripts::value("invoke_key", setup.invokeKey)}),
+                  kShellWorld);
     addUserScript(manager, scripts::kMessagePortJs);
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);
