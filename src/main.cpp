@@ -40,6 +40,7 @@ int main() {
             backend);
         if constexpr (kPrintNamedEvents) {
             desktop::printNamedEvents(shell.events(), stdout);
+            desktop::printOfflinePages(shell, stdout);
         }
         return shell.run();
     } catch (const std::exception& error) {

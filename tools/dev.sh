@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and then runs the app or the tests.
-#   tools/dev.sh run        install packages, build, start the app
+#   tools/dev.sh run        install packages, build, start the app (the production frontend)
+#   tools/dev.sh demo       install packages, serve the sample frontend, build the app for it, start it
 #   tools/dev.sh test       install packages, build, run the whole test suite, then a
 #                           short pass of every fuzz target on its corpus
 #   tools/dev.sh sanitize   the same tests under AddressSanitizer and UBSan
@@ -35,6 +36,19 @@ run)
     build debug
     exec ./build/debug/src/halvardine-desktop
     ;;
+demo)
+    install_packages
+    # The sample frontend on a free local port, for as long as the app runs.
+    coproc DEMO_SERVER { exec python3 demo/serve.py; }
+    server_pid=$DEMO_SERVER_PID
+    trap 'kill "$server_pid" 2>/dev/null || true' EXIT
+    read -r port <&"${DEMO_SERVER[0]}"
+    cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DHALVARDINE_FRONTEND_URL="http://127.0.0.1:${port}/desktop"
+    cmake --build build/demo --target halvardine-desktop
+    echo "sample frontend at http://127.0.0.1:${port}/desktop; close the window to end the demo"
+    ./build/demo/src/halvardine-desktop
+    ;;
 test)
     install_packages
     build debug
@@ -59,7 +73,7 @@ bench)
     bench/app_round_trips.sh build/release
     ;;
 *)
-    echo "usage: tools/dev.sh run|test|sanitize|fuzz [seconds]|bench" >&2
+    echo "usage: tools/dev.sh run|demo|test|sanitize|fuzz [seconds]|bench" >&2
     exit 2
     ;;
 esac

@@ -3,6 +3,16 @@
 #include <string>
 
 namespace halvardine::desktop {
+namespace {
+
+void writeLine(std::FILE* stream, const nlohmann::json& line) {
+    // A dragged path need not be UTF-8; such bytes are written as U+FFFD.
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fprintf(stream, "%s\n", text.c_str());
+    std::fflush(stream);
+}
+
+}  // namespace
 
 void printNamedEvents(EventBus& events, std::FILE* stream) {
     for (auto name = static_cast<int>(EventName::Resize);
@@ -11,16 +21,21 @@ void printNamedEvents(EventBus& events, std::FILE* stream) {
             .event = static_cast<EventName>(name),
             .handler =
                 [stream](const NamedEvent& event) {
-                    const nlohmann::json line{{"event", eventNameText(event.name)},
-                                              {"payload", event.payload}};
-                    // A dragged path need not be UTF-8; such bytes are written as U+FFFD.
-                    const std::string text =
-                        line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                    std::fprintf(stream, "%s\n", text.c_str());
-                    std::fflush(stream);
+                    writeLine(stream,
+                              {{"event", eventNameText(event.name)}, {"payload", event.payload}});
                 },
         });
     }
+}
+
+void printOfflinePages(Shell& shell, std::FILE* stream) {
+    shell.observeOffline([stream](std::string_view label, std::optional<OfflineReason> reason) {
+        writeLine(stream, {{"event", "offline-page"},
+                           {"payload",
+                            {{"window", label},
+                             {"reason", reason ? nlohmann::json(reasonName(*reason))
+                                               : nlohmann::json(nullptr)}}}});
+    });
 }
 
 }  // namespace halvardine::desktop

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "desktop/named_events.hpp"
+#include "desktop/shell.hpp"
 
 namespace halvardine::desktop {
 
@@ -10,5 +11,11 @@ namespace halvardine::desktop {
 // line of JSON, {"event": name, "payload": payload}, flushed at once. Developer builds
 // use it to watch the window from outside; the shipped program has no listener.
 void printNamedEvents(EventBus& events, std::FILE* stream);
+
+// Writes each change between a window's offline page and the app to the stream, in the
+// same form: {"event": "offline-page", "payload": {"window": label, "reason": name}}, with
+// a null reason when the app replaced the offline page. Not a named event: no page could
+// ever listen for it.
+void printOfflinePages(Shell& shell, std::FILE* stream);
 
 }  // namespace halvardine::desktop

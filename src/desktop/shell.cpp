@@ -117,6 +117,7 @@ void Shell::createWindow(const app::WindowSettings& settings) {
                                                        .notifier = WindowNotifier(start),
                                                        .pageLoads = PageLoadTracker(),
                                                        .reference = std::move(reference),
+                                                       .recovery = FrontendRecovery(*pageUrl),
                                                    });
     events_.emitWindowCreated(settings.label);
     events_.emitWebviewCreated(settings.label);
@@ -252,6 +253,14 @@ void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent even
         return;
     }
     if (event == platform::PageLoadEvent::Started) {
+        const bool wasOffline = state->recovery.offline();
+        state->recovery.committed();
+        if (wasOffline && !state->recovery.offline()) {
+            ++state->retryGeneration;
+            if (offlineObserver_) {
+                offlineObserver_(webViewLabel, std::nullopt);
+            }
+        }
         for (std::string& script : state->pageLoads.committed(url)) {
             backend_.evaluateScript(webViewLabel, std::move(script));
         }
@@ -268,6 +277,71 @@ bool Shell::mediaCaptureAllowed(std::string_view, std::string_view pageUrl) {
     return decidePermission(PermissionKind::MediaCapture, pageUrl, [this](const app::Url& page) {
                return isLocalOrigin(page);
            }) == PermissionDecision::Grant;
+}
+
+}  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+
+PolicyDecision Shell::documentResponse(std::string_view webViewLabel, std::string_view address,
+                                       int status) {
+    WindowState* state = stateOf(webViewLabel);
+    return state != nullptr ? state->recovery.documentResponse(address, status)
+                            : PolicyDecision::Allow;
+}
+
+void Shell::loadFailed(std::string_view webViewLabel, const LoadFailure& failure) {
+    WindowState* state = stateOf(webViewLabel);
+    if (state == nullptr) {
+        return;
+    }
+    const LoadFailureAction action = state->recovery.loadFailed(failure, networkAvailable_);
+    if (const auto* offline = std::get_if<ShowOfflinePage>(&action)) {
+        state->recovery.offlinePageRequested();
+        backend_.showOfflinePage(webViewLabel,
+                                 renderOfflinePage(offline->page, startup_.context->identity.name),
+                                 state->recovery.frontend().href());
+        if (offlineObserver_) {
+            offlineObserver_(webViewLabel, offline->page.reason);
+        }
+    }
+    if (state->recovery.offline()) {
+        scheduleRetry(webViewLabel);
+    }
+}
+
+void Shell::networkChanged(bool available) {
+    const bool returned = available && !networkAvailable_;
+    networkAvailable_ = available;
+    if (!returned) {
+        return;
+    }
+    for (auto& [label, state] : windowStates_) {
+        if (state.recovery.offline()) {
+            state.recovery.networkReturned();
+            retryNow(label);
+        }
+    }
+}
+
+void Shell::scheduleRetry(std::string_view windowLabel) {
+    WindowState* state = stateOf(windowLabel);
+    const unsigned generation = ++state->retryGeneration;
+    backend_.postAfter(state->recovery.nextRetryDelay(),
+                       [this, label = std::string(windowLabel), generation] {
+                           const WindowState* now = stateOf(label);
+                           if (now != nullptr && now->retryGeneration == generation) {
+                               retryNow(label);
+                           }
+                       });
+}
+
+void Shell::retryNow(std::string_view windowLabel) {
+    WindowState* state = stateOf(windowLabel);
+    if (state != nullptr && state->recovery.offline()) {
+        ++state->retryGeneration;
+        backend_.loadAddress(windowLabel, state->recovery.frontend().href());
+    }
 }
 
 }  // namespace halvardine::desktop

@@ -6,6 +6,7 @@
 
 #include "app/shell_context.hpp"
 #include "bridge/channel.hpp"
+#include "desktop/frontend_recovery.hpp"
 #include "desktop/menu.hpp"
 #include "desktop/named_events.hpp"
 #include "desktop/page_load_tracker.hpp"
@@ -60,6 +61,16 @@ class Shell final : public platform::EventSink {
                   std::string url) override;
     void sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) override;
     bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) override;
+    PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
+                                    int status) override;
+    void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;
+    void networkChanged(bool available) override;
+
+    // Told whenever a window's offline page is shown (with its reason) or the app replaces
+    // it (nothing). Developer builds print it; the shipped program sets none.
+    using OfflineObserver =
+        std::function<void(std::string_view windowLabel, std::optional<OfflineReason> reason)>;
+    void observeOffline(OfflineObserver observer) { offlineObserver_ = std::move(observer); }
 
   private:
     // What the shell keeps per window beside the registry, on the main thread.
@@ -68,6 +79,9 @@ class Shell final : public platform::EventSink {
         WindowNotifier notifier;
         PageLoadTracker pageLoads;
         std::unique_ptr<policy::WindowReference> reference;
+        FrontendRecovery recovery;
+        // Bumped by every scheduled attempt, so that only the latest one runs.
+        unsigned retryGeneration = 0;
     };
 
     void createWindow(const app::WindowSettings& settings);
@@ -80,6 +94,9 @@ class Shell final : public platform::EventSink {
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;
+    // Loads the frontend again after the window's next delay.
+    void scheduleRetry(std::string_view windowLabel);
+    void retryNow(std::string_view windowLabel);
 
     ShellStartup startup_;
     platform::Backend& backend_;
@@ -93,6 +110,8 @@ class Shell final : public platform::EventSink {
     policy::Gate gate_;
     ResourceTable applicationResources_;
     State state_ = State::Launching;
+    bool networkAvailable_ = true;
+    OfflineObserver offlineObserver_;
 };
 
 }  // namespace halvardine::desktop

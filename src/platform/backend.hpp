@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "app/built_in_settings.hpp"
 #include "app/window_icon.hpp"
+#include "desktop/frontend_recovery.hpp"
 #include "desktop/menu.hpp"
 #include "platform/events.hpp"
 
@@ -65,6 +67,14 @@ class EventSink {
     virtual void sideButton(std::string_view webViewLabel, const SideButtonEvent& event) = 0;
     // Whether the page at pageUrl may use the camera or microphone.
     virtual bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) = 0;
+
+    // The response to a navigation of the main frame, before it is shown: allowed or not.
+    virtual desktop::PolicyDecision documentResponse(std::string_view webViewLabel,
+                                                     std::string_view address, int status) = 0;
+    // A load failed before it committed. The backend shows nothing of its own for it.
+    virtual void loadFailed(std::string_view webViewLabel, const desktop::LoadFailure& failure) = 0;
+    // The desktop's network came or went; also reported once when the loop starts.
+    virtual void networkChanged(bool available) = 0;
 };
 
 // Implemented by a backend; called by the shell on the main thread, except post().
@@ -89,6 +99,14 @@ class Backend {
     virtual bool anyWindowVisible() const = 0;
     // Runs script in a web view's main frame, in order, without waiting for a result.
     virtual void evaluateScript(std::string_view webViewLabel, std::string script) = 0;
+    // Runs work on the main thread once the delay has passed.
+    virtual void postAfter(std::chrono::milliseconds delay, std::function<void()> work) = 0;
+    // Navigates a web view to an address.
+    virtual void loadAddress(std::string_view webViewLabel, std::string address) = 0;
+    // Shows the shell's own page in a web view in place of the address that could not be
+    // shown; loading that address again replaces it.
+    virtual void showOfflinePage(std::string_view webViewLabel, std::string html,
+                                 std::string address) = 0;
 };
 
 }  // namespace halvardine::platform

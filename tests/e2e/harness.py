@@ -1,5 +1,6 @@
 """The end-to-end harness: a private X display with a window manager and a session
-bus, a local HTTP server on a free port, and the real app built against it.
+bus, a local HTTPS server on a free port under a test host name, and the real app
+built against it.
 
 Helpers wait for named events with a timeout (a window mapped, a page loaded, a
 result posted by a page); none of them sleeps blindly.
@@ -11,6 +12,8 @@ import json
 import os
 import shutil
 import signal
+import socket
+import ssl
 import subprocess
 import tempfile
 import threading
@@ -18,6 +21,9 @@ import time
 import unittest
 import urllib.parse
 from pathlib import Path
+
+import tls
+from tls import APP_HOST, OTHER_HOST  # noqa: F401  (for the cases)
 
 PAGES = Path(__file__).resolve().parent / "pages"
 # The header template CMake fills for the shipped program; the harness fills it per case.
@@ -31,6 +37,7 @@ WINDOW_TIMEOUT = 60.0
 BUILD_DIR = None
 FRONTEND_HEADER = None
 DRAG_SOURCE = None
+TLS_MATERIAL = None
 
 
 class TimedOut(AssertionError):
@@ -141,9 +148,15 @@ class Display:
 
 
 class TestServer:
-    """Serves tests/e2e/pages and collects what pages report to /__result."""
+    """Serves tests/e2e/pages and collects what pages report to /__result.
 
-    def __init__(self, start_page="blank.html"):
+    By default it serves HTTPS under the app's test host name with a certificate the
+    test runs trust; host picks another test host (another site), secure=False plain
+    HTTP on 127.0.0.1, and trusted=False a certificate from an authority nobody trusts.
+    A case can stop and start it again on the same port, slow it down, cut every
+    connection it accepts, or answer the frontend's path with an error."""
+
+    def __init__(self, start_page="blank.html", host=tls.APP_HOST, secure=True, trusted=True):
         self.start_page = start_page
         # Extra answers by path: {path: (status, {header: value}, body bytes)}.
         self.routes = {}
@@ -151,7 +164,24 @@ class TestServer:
         self.page_data = {}
         self.results = []
         self.requests = []
+        # Connections accepted, whether or not a request followed.
+        self.connections = 0
+        # Seconds every answer waits before it is sent.
+        self.delay = 0.0
+        # When set, every connection is closed as soon as it is accepted.
+        self.cutting = False
         self.condition = threading.Condition()
+        self.host = host if secure else "127.0.0.1"
+        self.tls_context = None
+        if secure:
+            self.tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            self.tls_context.load_cert_chain(*tls.certificate(TLS_MATERIAL, trusted))
+        self.port = 0
+        self.httpd = None
+        self.start()
+        self.origin = f"{'https' if secure else 'http'}://{self.host}:{self.port}"
+
+    def _handler(self):
         server = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -161,11 +191,26 @@ class TestServer:
             def log_message(self, *args):
                 pass
 
+            def setup(self):
+                with server.condition:
+                    server.connections += 1
+                    server.condition.notify_all()
+                if server.cutting:
+                    # A reset rather than an orderly close: what a dropped network does.
+                    self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                            b"\x01\x00\x00\x00\x00\x00\x00\x00")
+                    self.request.close()
+                    raise ConnectionResetError("cut")
+                if server.tls_context is not None:
+                    self.request = server.tls_context.wrap_socket(self.request, server_side=True)
+                super().setup()
+
             def handle(self):
-                # The web view drops connections it no longer wants (a cancelled download).
+                # The web view drops connections it no longer wants (a cancelled download),
+                # and refuses a certificate it does not trust.
                 try:
                     super().handle()
-                except (BrokenPipeError, ConnectionResetError):
+                except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                     pass
 
             def do_GET(self):
@@ -173,6 +218,8 @@ class TestServer:
                 with server.condition:
                     server.requests.append(self.path)
                     server.condition.notify_all()
+                if server.delay:
+                    time.sleep(server.delay)
                 if path == "/desktop" and "://" in server.start_page:
                     self.send_response(302)
                     self.send_header("Location", server.start_page)
@@ -211,11 +258,28 @@ class TestServer:
                 self.send_header("Cache-Control", "no-store")
                 super().end_headers()
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        return Handler
+
+    def start(self):
+        """Listens (again) on its port: the first time on a free one."""
+        if self.httpd is not None:
+            return
+        http.server.ThreadingHTTPServer.allow_reuse_address = True
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), self._handler())
+        self.httpd.daemon_threads = True
+        # Cut and refused connections are the point of some cases, not errors to print.
+        self.httpd.handle_error = lambda request, address: None
         self.port = self.httpd.server_address[1]
-        self.origin = f"http://127.0.0.1:{self.port}"
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
+
+    def stop(self):
+        """Stops listening: connections to its port are refused until start()."""
+        if self.httpd is None:
+            return
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.httpd = None
 
     def wait_for_result(self, name, timeout=DEFAULT_TIMEOUT, count=1):
         """The value of the count-th result reported under name."""
@@ -232,14 +296,17 @@ class TestServer:
         with self.condition:
             return [p for p in self.requests if p.startswith(path_prefix)]
 
+    def wait_for_connections(self, count, timeout=DEFAULT_TIMEOUT):
+        wait_until(lambda: self.connections >= count, timeout, f"{count} connections",
+                   self.condition)
+
     def wait_for_request(self, path_prefix, timeout=DEFAULT_TIMEOUT, count=1):
         def found():
             return len([p for p in self.requests if p.startswith(path_prefix)]) >= count
         wait_until(found, timeout, f"a request for {path_prefix}", self.condition)
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.stop()
 
 
 def build_lock():
@@ -361,13 +428,15 @@ class AppTestCase(unittest.TestCase):
     start_page = "blank.html"
     launch = True
     zoom_hotkeys = False
+    # False serves the frontend with a certificate from an authority nobody trusts.
+    trusted_certificate = True
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
         self.display = Display(self.workdir)
         self.addCleanup(self.display.close)
-        self.server = TestServer(self.start_page)
+        self.server = TestServer(self.start_page, trusted=self.trusted_certificate)
         self.addCleanup(self.server.close)
         self.program = build_app(self.server.origin + "/desktop", Path(self.workdir) / "app",
                                  zoom_hotkeys=self.zoom_hotkeys)

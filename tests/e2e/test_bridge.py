@@ -1,6 +1,6 @@
 """The page bridge in the real web view: its globals, both transports and the gate."""
 
-from harness import AppTestCase, TestServer
+from harness import OTHER_HOST, AppTestCase, TestServer
 
 REFUSED = "Command {} not allowed by ACL"
 
@@ -33,9 +33,16 @@ class BridgeTransports(AppTestCase):
     def test_primary_then_fallback_and_a_wrong_key_goes_unanswered(self):
         results = self.server.wait_for_result("transports")
         refused = {"error": REFUSED.format("plugin:window|internal_toggle_maximize")}
+        # From the app's HTTPS page the scheme answers: an HTTPS page may not fetch from
+        # a scheme the engine does not know as secure, and would fall back at once.
+        self.assertEqual(results["protocol"], "https:")
         self.assertEqual(results["primary"], refused)
+        self.assertEqual(results["warningsAfterPrimary"], 0)
         self.assertEqual(results["fallback"], refused)
         self.assertEqual(results["fallbackAgain"], {"error": "Command no_such_command not found"})
+        # The forced failure moved the document to the message handler once, and said so.
+        self.assertEqual(len(results["warnings"]), 1, results["warnings"])
+        self.assertTrue(results["warnings"][0].startswith("IPC custom protocol failed"))
         self.assertEqual(results["wrongKey"], "pending")
         lines = self.app.shell_stderr()
         self.assertEqual(len(lines), 1, lines)
@@ -46,7 +53,7 @@ class RemotePage(AppTestCase):
     launch = False
 
     def test_a_page_on_another_port_is_refused_everything_but_the_channel_fetch(self):
-        remote = TestServer()
+        remote = TestServer(host=OTHER_HOST)
         self.addCleanup(remote.close)
         self.server.start_page = remote.origin + "/bridge/remote.html"
         self.app = self.start_app()

@@ -3,7 +3,7 @@
 import subprocess
 from pathlib import Path
 
-from harness import DEFAULT_TIMEOUT, WINDOW_TITLE, AppTestCase, TestServer, TimedOut, poll
+from harness import DEFAULT_TIMEOUT, OTHER_HOST, WINDOW_TITLE, AppTestCase, TestServer, TimedOut, poll
 
 
 def heartbeat_tokens_after(server, more):
@@ -20,7 +20,7 @@ class WithOtherSite(AppTestCase):
     launch = False
 
     def setUp(self):
-        self.other = TestServer()
+        self.other = TestServer(host=OTHER_HOST)
         self.addCleanup(self.other.close)
         super().setUp()
         # Each server's pages learn the other's address before the app starts.

@@ -5,6 +5,7 @@
 
 #include "platform/gtk/gtk_desktop_appearance.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
+#include "platform/gtk/gtk_web_context.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -14,6 +15,9 @@ GtkBackend::GtkBackend(std::string applicationId) : applicationId_(std::move(app
 
 GtkBackend::~GtkBackend() {
     appearance_.reset();
+    if (webContext_ != nullptr) {
+        g_object_unref(webContext_);
+    }
     if (menuModel_ != nullptr) {
         g_object_unref(menuModel_);
     }
@@ -37,6 +41,7 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.
     appearance_.reset();
+    g_signal_handlers_disconnect_by_data(g_network_monitor_get_default(), this);
     for (auto& [label, window] : windows_) {
         window->detach();
     }
@@ -47,11 +52,24 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
 
 void GtkBackend::startup() {
     installMenu();
+    watchNetwork();
     // The application's own session bus connection, if it has one: without a bus there
     // is no portal to ask.
     appearance_ = std::make_unique<DesktopAppearance>(
         g_application_get_dbus_connection(G_APPLICATION(application_)),
         [this](desktop::Theme theme) { desktopThemeRead(theme); });
+}
+
+// The desktop's word on the network decides between "no connection" and "the server
+// cannot be reached", and its return sends an offline window back to the app at once.
+void GtkBackend::watchNetwork() {
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    sink_->networkChanged(g_network_monitor_get_network_available(monitor) != FALSE);
+    g_signal_connect_swapped(monitor, "network-changed",
+                             G_CALLBACK(+[](GtkBackend* backend, gboolean available) {
+                                 backend->sink_->networkChanged(available != FALSE);
+                             }),
+                             this);
 }
 
 void GtkBackend::installMenu() {
@@ -89,10 +107,28 @@ void GtkBackend::onActivate() {
     }
 }
 
+WebKitWebContext* GtkBackend::webContext() {
+    if (webContext_ == nullptr) {
+        webContext_ = createWebContext(*this, applicationId_);
+    }
+    return webContext_;
+}
+
 void GtkBackend::post(std::function<void()> work) {
     auto* boxed = new std::function<void()>(std::move(work));
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkBackend::postAfter(std::chrono::milliseconds delay, std::function<void()> work) {
+    auto* boxed = new std::function<void()>(std::move(work));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
         +[](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
@@ -139,6 +175,22 @@ bool GtkBackend::anyWindowVisible() const {
 void GtkBackend::evaluateScript(std::string_view webViewLabel, std::string script) {
     if (GtkWindowHandle* window = findWindow(webViewLabel)) {
         window->evaluateScript(script);
+    }
+}
+
+void GtkBackend::loadAddress(std::string_view webViewLabel, std::string address) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        webkit_web_view_load_uri(window->webView, address.c_str());
+    }
+}
+
+void GtkBackend::showOfflinePage(std::string_view webViewLabel, std::string html,
+                                 std::string address) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        // Shown in place of the address, so that loading it again replaces this page
+        // rather than adding to the history; with no base, it reaches nothing else.
+        webkit_web_view_load_alternate_html(window->webView, html.c_str(), address.c_str(),
+                                            nullptr);
     }
 }
 

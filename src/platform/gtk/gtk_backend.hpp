@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <map>
 #include <memory>
@@ -30,10 +31,16 @@ class GtkBackend final : public Backend {
     void destroyWindow(std::string_view windowLabel) override;
     bool anyWindowVisible() const override;
     void evaluateScript(std::string_view webViewLabel, std::string script) override;
+    void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override;
+    void loadAddress(std::string_view webViewLabel, std::string address) override;
+    void showOfflinePage(std::string_view webViewLabel, std::string html,
+                         std::string address) override;
 
     // Reached from the toolkit's C callbacks.
     EventSink& sink() { return *sink_; }
     GtkApplication* application() { return application_; }
+    // Shared by every web view; made with the first one.
+    WebKitWebContext* webContext();
     GtkWindowHandle* activeWindow();
     GtkWindowHandle* findWindow(std::string_view label);
     void forgetWindow(std::string_view label);
@@ -44,12 +51,14 @@ class GtkBackend final : public Backend {
     void startup();
     void installMenu();
     void desktopThemeRead(desktop::Theme theme);
+    void watchNetwork();
 
     std::string applicationId_;
     GtkApplication* application_ = nullptr;
     EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
     GMenu* menuModel_ = nullptr;
+    WebKitWebContext* webContext_ = nullptr;
     // From startup until the loop ends; every window's theme follows it.
     std::unique_ptr<DesktopAppearance> appearance_;
     std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;

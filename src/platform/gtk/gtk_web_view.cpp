@@ -10,6 +10,7 @@
 #include "desktop/web_view_rules.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -19,13 +20,6 @@ namespace {
 // shell's relay script runs there, and only in the top frame.
 constexpr const char* kShellWorld = "halvardine-shell";
 constexpr const char* kWindowKey = "halvardine-window";
-
-GtkWindowHandle* windowOf(WebKitWebView* webView) {
-    if (webView == nullptr) {
-        return nullptr;
-    }
-    return static_cast<GtkWindowHandle*>(g_object_get_data(G_OBJECT(webView), kWindowKey));
-}
 
 void addUserScript(WebKitUserContentManager* manager, std::string_view source,
                    const char* world = nullptr) {
@@ -41,126 +35,12 @@ void addUserScript(WebKitUserContentManager* manager, std::string_view source,
     webkit_user_script_unref(script);
 }
 
-// --- The "ipc" and page-asset schemes -------------------------------------------------------
-
-bridge::Bytes readBody(WebKitURISchemeRequest* request) {
-    bridge::Bytes body;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (stream == nullptr) {
-        return body;
-    }
-    std::uint8_t chunk[16384];
-    while (true) {
-        const gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-        if (read <= 0) {
-            break;
-        }
-        body.insert(body.end(), chunk, chunk + read);
-    }
-    g_object_unref(stream);
-    return body;
-}
-
-bridge::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
-    bridge::HeaderMap headers;
-    if (SoupMessageHeaders* soupHeaders = webkit_uri_scheme_request_get_http_headers(request)) {
-        soup_message_headers_foreach(
-            soupHeaders,
-            +[](const char* name, const char* value, gpointer data) {
-                static_cast<bridge::HeaderMap*>(data)->set(name, value);
-            },
-            &headers);
-    }
-    return headers;
-}
-
-void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* reply =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
-    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
-    // The headers object passes to the response, which frees it.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : response.headers) {
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-        // WebKitGTK shows the page no Content-Type for a scheme response unless it
-        // is also set on the response itself, so it is set twice.
-        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-            webkit_uri_scheme_response_set_content_type(reply, value.c_str());
-        }
-    }
-    webkit_uri_scheme_response_set_http_headers(reply, headers);
-    webkit_uri_scheme_request_finish_with_response(request, reply);
-    g_object_unref(reply);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-}
-
-// Keeps a scheme request alive until it is answered, on the main thread, once.
-struct PendingRequest {
-    explicit PendingRequest(WebKitURISchemeRequest* r)
-        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
-    ~PendingRequest() { g_object_unref(request); }
-    WebKitURISchemeRequest* request;
-};
-
-void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<GtkBackend*>(data);
-    GtkWindowHandle* window = windowOf(webkit_uri_scheme_request_get_web_view(request));
-    SchemeRequest value{
-        .method = webkit_uri_scheme_request_get_http_method(request) != nullptr
-                      ? webkit_uri_scheme_request_get_http_method(request)
-                      : "GET",
-        .path = webkit_uri_scheme_request_get_path(request) != nullptr
-                    ? webkit_uri_scheme_request_get_path(request)
-                    : "",
-        .headers = readHeaders(request),
-        .body = readBody(request),
-    };
-    auto pending = std::make_shared<PendingRequest>(request);
-    backend.sink().schemeRequest(
-        window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
-        [&backend, pending](SchemeResponse response) {
-            backend.post([pending, response = std::move(response)]() mutable {
-                finish(pending->request, std::move(response));
-            });
-        });
-}
-
-void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<GtkBackend*>(data);
-    GtkWindowHandle* window = windowOf(webkit_uri_scheme_request_get_web_view(request));
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    finish(request, backend.sink().assetRequest(window != nullptr ? window->label : "",
-                                                uri != nullptr ? uri : ""));
-}
-
 void applyDecision(WebKitPolicyDecision* decision, desktop::PolicyDecision verdict) {
     if (verdict == desktop::PolicyDecision::Allow) {
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
     }
-}
-
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    if (desktop::decideDownloadStarted() == desktop::PolicyDecision::Cancel) {
-        webkit_download_cancel(download);
-    }
-}
-
-WebKitWebContext* sharedContext(GtkBackend& backend) {
-    static WebKitWebContext* context = nullptr;
-    if (context == nullptr) {
-        context = webkit_web_context_get_default();
-        // Any site can end up in the window, so web content runs sandboxed.
-        webkit_web_context_set_sandbox_enabled(context, TRUE);
-        webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, &backend, nullptr);
-        webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, &backend, nullptr);
-        g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
-    }
-    return context;
 }
 
 // --- The message handler --------------------------------------------------------------------
@@ -246,7 +126,7 @@ bool isAttachment(WebKitURIResponse* response) {
 }
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type, GtkWindowHandle*) {
+                        WebKitPolicyDecisionType type, GtkWindowHandle* window) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -266,6 +146,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
             auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!allowDocumentResponse(*window, responseDecision)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
             WebKitURIResponse* response =
                 webkit_response_policy_decision_get_response(responseDecision);
             applyDecision(decision, desktop::decideResponse(desktop::ResponseFacts{
@@ -336,10 +220,17 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
 
 }  // namespace
 
+GtkWindowHandle* windowOfWebView(WebKitWebView* webView) {
+    if (webView == nullptr) {
+        return nullptr;
+    }
+    return static_cast<GtkWindowHandle*>(g_object_get_data(G_OBJECT(webView), kWindowKey));
+}
+
 WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) {
     GtkBackend& backend = window.backend;
     const app::WindowSettings& settings = setup.settings;
-    WebKitWebContext* context = sharedContext(backend);
+    WebKitWebContext* context = backend.webContext();
 
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(onScriptMessage), &window);
@@ -369,6 +260,8 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     }
 
     g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
+    window.webView = webView;
+    connectLoadFailures(window);
     g_signal_connect(webView, "script-dialog", G_CALLBACK(onScriptDialog), &window);
     g_signal_connect(webView, "decide-policy", G_CALLBACK(onDecidePolicy), &window);
     g_signal_connect(webView, "permission-request", G_CALLBACK(onPermissionRequest), &window);

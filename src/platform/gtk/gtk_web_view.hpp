@@ -12,6 +12,9 @@ struct GtkWindowHandle;
 // schemes, the message handler and the rules for what the page may do.
 WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup);
 
+// The window a web view belongs to, or null once it is detached.
+GtkWindowHandle* windowOfWebView(WebKitWebView* webView);
+
 // Stops the web view's signals from reaching the shell.
 void detachWebView(GtkWindowHandle& window);
 

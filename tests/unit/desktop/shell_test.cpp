@@ -37,6 +37,15 @@ class FakeBackend final : public platform::Backend {
     void evaluateScript(std::string_view, std::string script) override {
         scripts.push_back(std::move(script));
     }
+    void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override {
+        delayed.emplace_back(delay, std::move(work));
+    }
+    void loadAddress(std::string_view, std::string address) override {
+        loaded.push_back(std::move(address));
+    }
+    void showOfflinePage(std::string_view, std::string html, std::string address) override {
+        offlinePages.emplace_back(std::move(html), std::move(address));
+    }
 
     platform::EventSink* sink_ = nullptr;
     bool failCreate = false;
@@ -46,6 +55,9 @@ class FakeBackend final : public platform::Backend {
     std::vector<std::string> destroyedWindows;
     std::vector<std::string> scripts;
     std::optional<int> stoppedWith;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
+    std::vector<std::string> loaded;
+    std::vector<std::pair<std::string, std::string>> offlinePages;
 };
 
 class ShellLifecycle : public ::testing::Test {
@@ -110,6 +122,38 @@ TEST(ShellFailures, AWindowThatCannotBeBuiltIsFatal) {
     shell.run();
     EXPECT_EXIT(shell.ready(), ::testing::ExitedWithCode(101),
                 "^Failed to setup app: no web view\n$");
+}
+
+}  // namespace
+}  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+namespace {
+
+TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetworkReturns) {
+    shell.ready();
+    shell.networkChanged(false);
+    shell.loadFailed("main", {.address = "https://app.example.com/desktop",
+                              .cause = LoadFailureCause::HostNotFound});
+    ASSERT_EQ(backend.offlinePages.size(), 1u);
+    EXPECT_NE(backend.offlinePages[0].first.find("No connection"), std::string::npos);
+    EXPECT_EQ(backend.offlinePages[0].second, "https://app.example.com/desktop");
+    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    ASSERT_EQ(backend.delayed.size(), 1u);
+    EXPECT_EQ(backend.delayed[0].first, std::chrono::milliseconds(1000));
+
+    // The network returns before the delay is up: the frontend is loaded at once, and the
+    // attempt that was waiting no longer runs.
+    shell.networkChanged(true);
+    EXPECT_EQ(backend.loaded, std::vector<std::string>{"https://app.example.com/desktop"});
+    backend.delayed[0].second();
+    EXPECT_EQ(backend.loaded.size(), 1u);
+
+    // The app commits: no more attempts.
+    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    shell.networkChanged(false);
+    shell.networkChanged(true);
+    EXPECT_EQ(backend.loaded.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "desktop/frontend_recovery.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace halvardine::desktop {
+namespace {
+
+constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
+constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+
+OfflineReason reasonFor(LoadFailureCause cause, bool networkAvailable) {
+    if (cause == LoadFailureCause::Certificate) {
+        return OfflineReason::NotSecure;
+    }
+    return networkAvailable ? OfflineReason::ServerUnreachable : OfflineReason::NoConnection;
+}
+
+// The certificate's problem in words, naming the host it was presented for.
+std::string describeCertificate(const LoadFailure& failure) {
+    const auto page = app::Url::parse(failure.address);
+    const std::string host = page ? page->host() : std::string("the server");
+    const CertificateProblems& problems = failure.certificate;
+    std::string what;
+    if (problems.unknownAuthority) {
+        what = "is not signed by an authority this computer trusts";
+    } else if (problems.wrongHost) {
+        what = "belongs to another server";
+    } else if (problems.expired) {
+        what = "has expired";
+    } else if (problems.notYetValid) {
+        what = "is not valid yet";
+    } else if (problems.revoked) {
+        what = "has been revoked";
+    } else if (problems.insecure) {
+        what = "uses an insecure algorithm";
+    } else {
+        what = "was not accepted";
+    }
+    return "The certificate of " + host + " " + what + ".";
+}
+
+}  // namespace
+
+FrontendRecovery::FrontendRecovery(app::Url frontend) : frontend_(std::move(frontend)) {}
+
+bool FrontendRecovery::isFrontendDocument(std::string_view address) const {
+    const auto page = app::Url::parse(address);
+    return page && page->sameOrigin(frontend_) && page->path() == frontend_.path();
+}
+
+PolicyDecision FrontendRecovery::documentResponse(std::string_view address, int status) {
+    const bool serverError = status >= 500 && status <= 599;
+    if (serverError && (showing_ != Showing::Page || isFrontendDocument(address))) {
+        serviceTrouble_ = true;
+        return PolicyDecision::Cancel;
+    }
+    return PolicyDecision::Allow;
+}
+
+LoadFailureAction FrontendRecovery::loadFailed(const LoadFailure& failure, bool networkAvailable) {
+    const bool trouble = std::exchange(serviceTrouble_, false);
+    if (failure.cause == LoadFailureCause::Cancelled) {
+        return KeepPage{};
+    }
+    OfflineReason reason;
+    if (failure.cause == LoadFailureCause::Interrupted) {
+        // Stopped by the shell's own decision: a download, or a server error it cancelled.
+        if (!trouble) {
+            return KeepPage{};
+        }
+        reason = OfflineReason::ServiceTrouble;
+    } else if (showing_ == Showing::Page) {
+        // A page of the web is showing: a failed navigation keeps it, and its state.
+        return KeepPage{};
+    } else {
+        reason = reasonFor(failure.cause, networkAvailable);
+    }
+    OfflinePage page{
+        .reason = reason,
+        .detail = reason == OfflineReason::NotSecure ? describeCertificate(failure) : "",
+        .retryAddress = frontend_.href(),
+    };
+    // The offline page already says this: it stays as it is rather than load again. The
+    // engine does not always say the same about the same failure (a refused certificate
+    // comes with or without its problems), so only a change of reason is shown.
+    if (showing_ == Showing::OfflinePage && shown_ && shown_->reason == page.reason) {
+        return KeepPage{};
+    }
+    shown_ = page;
+    return ShowOfflinePage{std::move(page)};
+}
+
+void FrontendRecovery::offlinePageRequested() {
+    showing_ = Showing::OfflinePage;
+    offlineCommitPending_ = true;
+}
+
+void FrontendRecovery::committed() {
+    if (std::exchange(offlineCommitPending_, false)) {
+        return;
+    }
+    showing_ = Showing::Page;
+    shown_.reset();
+    attempts_ = 0;
+}
+
+std::chrono::milliseconds FrontendRecovery::nextRetryDelay() {
+    const int doublings = std::min(attempts_, 5);
+    ++attempts_;
+    return std::min(kFirstRetryDelay * (1 << doublings), kLongestRetryDelay);
+}
+
+}  // namespace halvardine::desktop

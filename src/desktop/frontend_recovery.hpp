@@ -1,0 +1,104 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/url.hpp"
+#include "desktop/offline_page.hpp"
+#include "desktop/web_view_rules.hpp"
+
+namespace halvardine::desktop {
+
+// Why a load failed before it committed, as the backend reads it off the engine's error.
+enum class LoadFailureCause {
+    // Stopped, or replaced by another load: nothing went wrong.
+    Cancelled,
+    // The shell's own response decision stopped it.
+    Interrupted,
+    // An address nothing in the app can show, such as mailto:.
+    UnsupportedScheme,
+    HostNotFound,
+    // Refused, reset, closed or another transport failure.
+    ConnectionFailed,
+    TimedOut,
+    // The server's certificate was not accepted.
+    Certificate,
+    Other,
+};
+
+// What was wrong with a certificate the engine refused; several may hold at once.
+struct CertificateProblems {
+    bool unknownAuthority = false;
+    bool wrongHost = false;
+    bool expired = false;
+    bool notYetValid = false;
+    bool revoked = false;
+    bool insecure = false;
+};
+
+struct LoadFailure {
+    std::string address;
+    LoadFailureCause cause = LoadFailureCause::Other;
+    CertificateProblems certificate;
+};
+
+// The page that is showing stays, with its state.
+struct KeepPage {
+    friend bool operator==(const KeepPage&, const KeepPage&) = default;
+};
+// The shell's offline page replaces whatever is showing.
+struct ShowOfflinePage {
+    OfflinePage page;
+};
+using LoadFailureAction = std::variant<KeepPage, ShowOfflinePage>;
+
+// Keeps one window's page showing through failed loads. A navigation that fails before
+// it commits leaves the page that is showing as it is; only when the frontend itself
+// cannot be shown (at launch, while the offline page shows, or a server error for the
+// frontend's own document) does the shell's offline page take the window, and from then
+// on the frontend is tried again with a growing delay until it commits. Certificate
+// failures are never bypassed: they end in the offline page like the others.
+class FrontendRecovery {
+  public:
+    explicit FrontendRecovery(app::Url frontend);
+
+    // A response for the main frame's document. A server error for the frontend's own
+    // document (or for any document while the app is not showing) is cancelled, and the
+    // failure that follows shows the offline page.
+    PolicyDecision documentResponse(std::string_view address, int status);
+
+    // A load failed before it committed; networkAvailable is the desktop's last word on it.
+    LoadFailureAction loadFailed(const LoadFailure& failure, bool networkAvailable);
+
+    // The offline page was asked for: its own commit follows and is not the app.
+    void offlinePageRequested();
+    // A navigation committed: either the offline page asked for, or a page of the web.
+    void committed();
+
+    // Whether the offline page is showing or about to.
+    bool offline() const { return showing_ == Showing::OfflinePage; }
+    // The delay before the next automatic attempt: one second, doubling up to half a minute.
+    std::chrono::milliseconds nextRetryDelay();
+    // The network came back: the next attempt goes at once and the delays start over.
+    void networkReturned() { attempts_ = 0; }
+
+    const app::Url& frontend() const { return frontend_; }
+
+  private:
+    enum class Showing { Nothing, OfflinePage, Page };
+
+    bool isFrontendDocument(std::string_view address) const;
+
+    app::Url frontend_;
+    Showing showing_ = Showing::Nothing;
+    bool offlineCommitPending_ = false;
+    // Set when a server error for the frontend was cancelled; read by the failure it causes.
+    bool serviceTrouble_ = false;
+    std::optional<OfflinePage> shown_;
+    int attempts_ = 0;
+};
+
+}  // namespace halvardine::desktop

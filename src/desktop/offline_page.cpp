@@ -1,0 +1,131 @@
+#include "desktop/offline_page.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "embedded_pages.hpp"
+
+namespace halvardine::desktop {
+namespace {
+
+struct ReasonText {
+    std::string_view heading;
+    std::string_view explanation;
+};
+
+ReasonText textOf(OfflineReason reason) {
+    switch (reason) {
+        case OfflineReason::NoConnection:
+            return {"No connection",
+                    "This computer is not connected to the internet. Halvardine opens by itself "
+                    "as soon as the connection is back."};
+        case OfflineReason::ServerUnreachable:
+            return {"The server cannot be reached",
+                    "Halvardine's server is not answering right now. It opens by itself as soon "
+                    "as the server can be reached again."};
+        case OfflineReason::ServiceTrouble:
+            return {"The service is having trouble",
+                    "Halvardine's service could not open the app just now. It opens by itself "
+                    "as soon as the service is back."};
+        case OfflineReason::NotSecure:
+            return {"The connection is not secure",
+                    "Halvardine did not open because the server could not prove who it is. "
+                    "Your data was not sent."};
+    }
+    return {};
+}
+
+// Text placed into the page, safe in element content and in quoted attribute values.
+std::string escapeHtml(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string base64(std::string_view bytes) {
+    static constexpr std::string_view kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    encoded.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) {
+            group |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+        }
+        if (i + 2 < bytes.size()) {
+            group |= static_cast<std::uint8_t>(bytes[i + 2]);
+        }
+        encoded += kAlphabet[(group >> 18) & 63];
+        encoded += kAlphabet[(group >> 12) & 63];
+        encoded += i + 1 < bytes.size() ? kAlphabet[(group >> 6) & 63] : '=';
+        encoded += i + 2 < bytes.size() ? kAlphabet[group & 63] : '=';
+    }
+    return encoded;
+}
+
+// Replaces every "__HTML_<name>__" of the template with the given text, escaped.
+std::string fill(std::string_view page,
+                 std::initializer_list<std::pair<std::string_view, std::string>> values) {
+    std::string text(page);
+    for (const auto& [name, value] : values) {
+        const std::string marker = "__HTML_" + std::string(name) + "__";
+        for (std::size_t at = text.find(marker); at != std::string::npos;
+             at = text.find(marker, at + value.size())) {
+            text.replace(at, marker.size(), value);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string_view reasonName(OfflineReason reason) {
+    switch (reason) {
+        case OfflineReason::NoConnection:
+            return "no-connection";
+        case OfflineReason::ServerUnreachable:
+            return "server-unreachable";
+        case OfflineReason::ServiceTrouble:
+            return "service-trouble";
+        case OfflineReason::NotSecure:
+            return "not-secure";
+    }
+    return "";
+}
+
+std::string renderOfflinePage(const OfflinePage& page, std::string_view productName) {
+    const ReasonText text = textOf(page.reason);
+    return fill(pages::kOfflineHtml,
+                {
+                    {"product", escapeHtml(productName)},
+                    {"reason", std::string(reasonName(page.reason))},
+                    {"heading", escapeHtml(text.heading)},
+                    {"explanation", escapeHtml(text.explanation)},
+                    {"detail", escapeHtml(page.detail)},
+                    {"retry_address", escapeHtml(page.retryAddress)},
+                    {"logo", "data:image/png;base64," + base64(pages::k128x128Png)},
+                });
+}
+
+}  // namespace halvardine::desktop

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace halvardine::desktop {
+
+// Why the frontend cannot be shown, in the words the offline page uses.
+enum class OfflineReason {
+    // The desktop reports no network at all.
+    NoConnection,
+    // The host was not found, refused or reset the connection, or did not answer in time.
+    ServerUnreachable,
+    // The frontend's own document was answered with a server error (5xx).
+    ServiceTrouble,
+    // The server's certificate was not accepted.
+    NotSecure,
+};
+
+struct OfflinePage {
+    OfflineReason reason = OfflineReason::ServerUnreachable;
+    // One more sentence on what went wrong, such as the certificate's problem; may be empty.
+    std::string detail;
+    // The address "Try Again", F5 and Ctrl+R load: the frontend's.
+    std::string retryAddress;
+};
+
+// The name an offline reason goes by in diagnostics and test output.
+std::string_view reasonName(OfflineReason reason);
+
+// The shell's own page for a frontend that cannot be shown: the product's name and
+// logo, what went wrong in plain words, and a "Try Again" button. It follows the
+// desktop's light or dark preference and fits the window down to its minimum size.
+std::string renderOfflinePage(const OfflinePage& page, std::string_view productName);
+
+}  // namespace halvardine::desktop

@@ -1,0 +1,124 @@
+#include "platform/gtk/gtk_scheme_handlers.hpp"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+namespace halvardine::platform::gtk {
+namespace {
+
+bridge::Bytes readBody(WebKitURISchemeRequest* request) {
+    bridge::Bytes body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) {
+        return body;
+    }
+    std::uint8_t chunk[16384];
+    while (true) {
+        const gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+        if (read <= 0) {
+            break;
+        }
+        body.insert(body.end(), chunk, chunk + read);
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+bridge::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
+    bridge::HeaderMap headers;
+    if (SoupMessageHeaders* soupHeaders = webkit_uri_scheme_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            soupHeaders,
+            +[](const char* name, const char* value, gpointer data) {
+                static_cast<bridge::HeaderMap*>(data)->set(name, value);
+            },
+            &headers);
+    }
+    return headers;
+}
+
+void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* reply =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+    // The headers object passes to the response, which frees it.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+        // WebKitGTK shows the page no Content-Type for a scheme response unless it
+        // is also set on the response itself, so it is set twice.
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+        }
+    }
+    webkit_uri_scheme_response_set_http_headers(reply, headers);
+    webkit_uri_scheme_request_finish_with_response(request, reply);
+    g_object_unref(reply);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// Keeps a scheme request alive until it is answered, on the main thread, once.
+struct PendingRequest {
+    explicit PendingRequest(WebKitURISchemeRequest* r)
+        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    ~PendingRequest() { g_object_unref(request); }
+    WebKitURISchemeRequest* request;
+};
+
+void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto& backend = *static_cast<GtkBackend*>(data);
+    GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
+    SchemeRequest value{
+        .method = webkit_uri_scheme_request_get_http_method(request) != nullptr
+                      ? webkit_uri_scheme_request_get_http_method(request)
+                      : "GET",
+        .path = webkit_uri_scheme_request_get_path(request) != nullptr
+                    ? webkit_uri_scheme_request_get_path(request)
+                    : "",
+        .headers = readHeaders(request),
+        .body = readBody(request),
+    };
+    auto pending = std::make_shared<PendingRequest>(request);
+    backend.sink().schemeRequest(
+        window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
+        [&backend, pending](SchemeResponse response) {
+            backend.post([pending, response = std::move(response)]() mutable {
+                finish(pending->request, std::move(response));
+            });
+        });
+}
+
+void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto& backend = *static_cast<GtkBackend*>(data);
+    GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    finish(request, backend.sink().assetRequest(window != nullptr ? window->label : "",
+                                                uri != nullptr ? uri : ""));
+}
+
+}  // namespace
+
+void registerSchemes(GtkBackend& backend, WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, &backend, nullptr);
+    webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, &backend, nullptr);
+    // An HTTPS page may only fetch from schemes registered as secure: anything else is
+    // blocked as mixed content before the handler runs, and the page's calls would all
+    // fall back to the message handler. Both schemes answer with the access-control
+    // headers, so the engine is told to honour them too.
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    for (const char* scheme : {"ipc", "shell"}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+    }
+}
+
+}  // namespace halvardine::platform::gtk

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace halvardine::platform::gtk {
+
+class GtkBackend;
+
+// The one web context every web view of the application shares: its website data
+// kept where the desktop expects it, web content sandboxed, and the shell's "ipc"
+// and page-asset schemes registered with the security properties they need.
+//
+// Website data lives under the application identifier in the XDG base directories:
+// cookies, local storage, IndexedDB, service workers and HSTS in the data directory
+// ($XDG_DATA_HOME/<identifier>), the HTTP cache in the cache directory
+// ($XDG_CACHE_HOME/<identifier>). When a directory cannot be made or written, the
+// app runs with what it can keep and says so once on standard error.
+WebKitWebContext* createWebContext(GtkBackend& backend, const std::string& applicationId);
+
+}  // namespace halvardine::platform::gtk

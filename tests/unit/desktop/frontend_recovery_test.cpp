@@ -1,0 +1,142 @@
+#include "desktop/frontend_recovery.hpp"
+
+#include <gtest/gtest.h>
+
+namespace halvardine::desktop {
+namespace {
+
+constexpr const char* kFrontend = "https://app.example.com/desktop";
+
+FrontendRecovery recovery() {
+    return FrontendRecovery(*app::Url::parse(kFrontend));
+}
+
+// A recovery that has shown the app's page.
+FrontendRecovery showingTheApp() {
+    FrontendRecovery shown = recovery();
+    shown.committed();
+    return shown;
+}
+
+std::optional<OfflineReason> offlineReason(const LoadFailureAction& action) {
+    if (const auto* offline = std::get_if<ShowOfflinePage>(&action)) {
+        return offline->page.reason;
+    }
+    return std::nullopt;
+}
+
+TEST(FrontendRecovery, WhatAFailedLoadShowsDependsOnWhatIsShowing) {
+    struct Case {
+        const char* what;
+        bool appShowing;
+        LoadFailureCause cause;
+        bool networkAvailable;
+        std::optional<OfflineReason> shown;
+    };
+    const Case cases[] = {
+        {"refused at launch", false, LoadFailureCause::ConnectionFailed, true,
+         OfflineReason::ServerUnreachable},
+        {"name not found at launch", false, LoadFailureCause::HostNotFound, true,
+         OfflineReason::ServerUnreachable},
+        {"no network at launch", false, LoadFailureCause::HostNotFound, false,
+         OfflineReason::NoConnection},
+        {"timeout at launch", false, LoadFailureCause::TimedOut, true,
+         OfflineReason::ServerUnreachable},
+        {"certificate at launch", false, LoadFailureCause::Certificate, false,
+         OfflineReason::NotSecure},
+        {"stopped at launch", false, LoadFailureCause::Cancelled, true, std::nullopt},
+        {"mailto from the app", true, LoadFailureCause::UnsupportedScheme, true, std::nullopt},
+        {"unreachable link from the app", true, LoadFailureCause::ConnectionFailed, true,
+         std::nullopt},
+        {"certificate of a link from the app", true, LoadFailureCause::Certificate, true,
+         std::nullopt},
+        {"download from the app", true, LoadFailureCause::Interrupted, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        FrontendRecovery subject = c.appShowing ? showingTheApp() : recovery();
+        const auto action =
+            subject.loadFailed({.address = kFrontend, .cause = c.cause}, c.networkAvailable);
+        EXPECT_EQ(offlineReason(action), c.shown) << c.what;
+        EXPECT_EQ(subject.offline(), false)
+            << c.what << ": offline only once the page is asked for";
+    }
+}
+
+TEST(FrontendRecovery, AServerErrorForTheFrontendShowsTroubleAndOthersPassThrough) {
+    FrontendRecovery subject = showingTheApp();
+    EXPECT_EQ(subject.documentResponse("https://app.example.com/desktop?x=1", 200),
+              PolicyDecision::Allow);
+    EXPECT_EQ(subject.documentResponse("https://elsewhere.example.com/desktop", 503),
+              PolicyDecision::Allow);
+    EXPECT_EQ(subject.documentResponse("https://app.example.com/other", 500),
+              PolicyDecision::Allow);
+    EXPECT_EQ(subject.documentResponse("https://app.example.com/desktop#top", 503),
+              PolicyDecision::Cancel);
+    const auto action =
+        subject.loadFailed({.address = kFrontend, .cause = LoadFailureCause::Interrupted}, true);
+    EXPECT_EQ(offlineReason(action), OfflineReason::ServiceTrouble);
+}
+
+TEST(FrontendRecovery, TheOfflinePageStaysUntilTheAppCommitsAndRetriesBackOff) {
+    FrontendRecovery subject = recovery();
+    const auto first = subject.loadFailed(
+        {.address = kFrontend, .cause = LoadFailureCause::ConnectionFailed}, true);
+    ASSERT_TRUE(std::holds_alternative<ShowOfflinePage>(first));
+    EXPECT_EQ(std::get<ShowOfflinePage>(first).page.retryAddress, kFrontend);
+    subject.offlinePageRequested();
+    subject.committed();  // the offline page itself
+    EXPECT_TRUE(subject.offline());
+
+    using std::chrono::milliseconds;
+    const std::vector<milliseconds> expected{
+        milliseconds(1000),  milliseconds(2000),  milliseconds(4000), milliseconds(8000),
+        milliseconds(16000), milliseconds(30000), milliseconds(30000)};
+    std::vector<milliseconds> delays;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        delays.push_back(subject.nextRetryDelay());
+        // The same failure again leaves the page as it is.
+        EXPECT_TRUE(std::holds_alternative<KeepPage>(subject.loadFailed(
+            {.address = kFrontend, .cause = LoadFailureCause::ConnectionFailed}, true)));
+    }
+    EXPECT_EQ(delays, expected);
+    subject.networkReturned();
+    EXPECT_EQ(subject.nextRetryDelay(), milliseconds(1000));
+
+    // Another reason replaces it.
+    EXPECT_EQ(offlineReason(subject.loadFailed(
+                  {.address = kFrontend, .cause = LoadFailureCause::Certificate}, true)),
+              OfflineReason::NotSecure);
+    subject.offlinePageRequested();
+    subject.committed();
+    subject.committed();  // the app
+    EXPECT_FALSE(subject.offline());
+}
+
+TEST(OfflinePage, NamesTheCertificateProblemAndEscapesWhatItShows) {
+    FrontendRecovery subject = recovery();
+    const auto action = subject.loadFailed({.address = "https://app.example.com/desktop",
+                                            .cause = LoadFailureCause::Certificate,
+                                            .certificate = {.unknownAuthority = true}},
+                                           true);
+    const OfflinePage page = std::get<ShowOfflinePage>(action).page;
+    EXPECT_EQ(page.detail,
+              "The certificate of app.example.com is not signed by an authority this computer "
+              "trusts.");
+
+    const std::string html =
+        renderOfflinePage({.reason = OfflineReason::NotSecure,
+                           .detail = "<script>alert(1)</script>",
+                           .retryAddress = "https://app.example.com/desktop?a=\"b\"&c"},
+                          "Halvardine");
+    EXPECT_NE(html.find("The connection is not secure"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<script>alert(1)"), std::string::npos);
+    EXPECT_NE(html.find("data-retry=\"https://app.example.com/desktop?a=&quot;b&quot;&amp;c\""),
+              std::string::npos);
+    EXPECT_NE(html.find("Try Again"), std::string::npos);
+    EXPECT_NE(html.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
+    EXPECT_EQ(html.find("__HTML_"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace halvardine::desktop
