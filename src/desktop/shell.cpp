@@ -199,7 +199,32 @@ void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest
                           std::function<void(platform::SchemeResponse)> answer) {
     const auto webView =
         stateOf(webViewLabel) != nullptr ? bridge::WebViewState::Alive : bridge::WebViewState::Gone;
-    auto outcome = bridge::readSchemeRequest(std::move(request), webView);
+    auto headers = bridge::readSchemeHeaders(std::move(request), webView);
+    if (auto* response = std::get_if<bridge::SchemeResponse>(&headers)) {
+        answer(std::move(*response));
+        return;
+    }
+    auto pending = std::get<bridge::PendingBody>(std::move(headers));
+    if (!bridge::parsesLargeBody(pending)) {
+        finishSchemeCall(webViewLabel, bridge::readSchemeBody(std::move(pending)),
+                         std::move(answer));
+        return;
+    }
+    // Parsing a large JSON body takes long enough to freeze the window, and any page can
+    // send one, with any key, in a loop: it is parsed on the worker pool, and the record
+    // comes back to the main thread for the gate, in the same order of checks.
+    workers_.post([this, label = std::string(webViewLabel), pending = std::move(pending),
+                   answer = std::move(answer)]() mutable {
+        auto outcome =
+            std::make_shared<bridge::SchemeOutcome>(bridge::readSchemeBody(std::move(pending)));
+        backend_.post([this, label, outcome, answer] {
+            finishSchemeCall(label, std::move(*outcome), answer);
+        });
+    });
+}
+
+void Shell::finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcome outcome,
+                             std::function<void(platform::SchemeResponse)> answer) {
     if (auto* response = std::get_if<bridge::SchemeResponse>(&outcome)) {
         answer(std::move(*response));
         return;

@@ -12,6 +12,7 @@
 #include "desktop/page_load_tracker.hpp"
 #include "desktop/window_notifications.hpp"
 #include "desktop/window_registry.hpp"
+#include "desktop/worker_pool.hpp"
 #include "platform/backend.hpp"
 #include "policy/call_origin.hpp"
 #include "policy/calling_web_view.hpp"
@@ -91,6 +92,10 @@ class Shell final : public platform::EventSink {
     // view is gone.
     void callGate(std::string_view webViewLabel, bridge::CallRecord call,
                   bridge::Responder responder);
+    // Answers a scheme request whose record could not be built, or hands the record to
+    // the gate with a responder that answers the request.
+    void finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcome outcome,
+                          std::function<void(platform::SchemeResponse)> answer);
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;
@@ -112,6 +117,8 @@ class Shell final : public platform::EventSink {
     State state_ = State::Launching;
     bool networkAvailable_ = true;
     OfflineObserver offlineObserver_;
+    // Last, so that it is destroyed first: its work reaches the members above.
+    WorkerPool workers_{2};
 };
 
 }  // namespace halvardine::desktop

@@ -1,7 +1,9 @@
 """Pages that attack the shell from the page, in the real app: after each the app still
 runs, answers a normal call, and quits with status 0."""
 
-from harness import AppTestCase
+import time
+
+from harness import AppTestCase, poll
 
 REFUSED = "Command {} not allowed by ACL"
 
@@ -34,4 +36,52 @@ class KeyListener(HostileCase):
         self.assertGreaterEqual(results["messagesSeen"], 3)
         self.assertGreater(results["candidates"], 0)
         self.assertEqual(results["answeredProbes"], 0)
+        self.assert_still_serving()
+
+
+def resident_kib(pid):
+    """The resident memory of a process, in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class LargeRequests(HostileCase):
+    start_page = "hostile/large_requests.html"
+    seconds = 20
+
+    def setUp(self):
+        super().setUp()
+        self.server.page_data["seconds"] = self.seconds
+
+    def test_the_window_stays_responsive_while_very_large_requests_are_read(self):
+        window = self.wait_for_window()
+        self.server.wait_for_result("large-started", timeout=60)
+        before = resident_kib(self.app.process.pid)
+        # While the requests stream in: the window follows resizes at once, which needs
+        # the main thread, and its menu opens from the keyboard.
+        delays = []
+        for step in range(6):
+            count = self.app.event_count()
+            width = 900 + 40 * step
+            started = time.monotonic()
+            self.display.xdotool("windowsize", window, str(width), "700")
+            self.app.wait_for_event("shell://resize", lambda size: size["width"] == width,
+                                    after=count, timeout=5)
+            delays.append(time.monotonic() - started)
+        self.key(window, "F10")
+        poll(lambda: len(self.app_windows()) > 1, 5, "the menu to open")
+        self.key(window, "Escape")
+        counts = self.server.wait_for_result("large-requests", timeout=self.seconds + 60)
+        after = resident_kib(self.app.process.pid)
+        print(f"\nlarge requests in {self.seconds} s: {counts}; resize answered within "
+              f"{max(delays):.2f} s at most; shell process resident memory "
+              f"{before // 1024} MiB -> {after // 1024} MiB")
+        self.assertGreater(counts["underLimit"], 0)
+        answers = counts["answers"]
+        answered = lambda start: sum(n for text, n in answers.items() if text.startswith(start))
+        self.assertEqual(answered("request body is larger than the limit"), counts["overLimit"])
+        self.assertEqual(answered("[json.exception.parse_error"), counts["malformed"])
         self.assert_still_serving()
