@@ -278,6 +278,7 @@ void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent even
         return;
     }
     if (event == platform::PageLoadEvent::Started) {
+        state->committedPage = url;
         const bool wasOffline = state->recovery.offline();
         state->recovery.committed();
         if (wasOffline && !state->recovery.offline()) {
@@ -298,9 +299,13 @@ void Shell::sideButton(std::string_view webViewLabel, const platform::SideButton
     backend_.evaluateScript(webViewLabel, bridge::scripts::renderSideButtonScript(event));
 }
 
-bool Shell::mediaCaptureAllowed(std::string_view, std::string_view pageUrl) {
-    return decidePermission(PermissionKind::MediaCapture, pageUrl, [this](const app::Url& page) {
-               return isLocalOrigin(page);
+bool Shell::mediaCaptureAllowed(std::string_view webViewLabel) {
+    // Before the first commit no page of this web view can ask; an empty address is
+    // refused.
+    const WindowState* state = stateOf(webViewLabel);
+    const std::string_view page = state != nullptr ? state->committedPage : std::string_view();
+    return decidePermission(PermissionKind::MediaCapture, page, [this](const app::Url& address) {
+               return isLocalOrigin(address);
            }) == PermissionDecision::Grant;
 }
 

@@ -61,7 +61,7 @@ class Shell final : public platform::EventSink {
     void pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event,
                   std::string url) override;
     void sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) override;
-    bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) override;
+    bool mediaCaptureAllowed(std::string_view webViewLabel) override;
     PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                     int status) override;
     void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;
@@ -79,6 +79,8 @@ class Shell final : public platform::EventSink {
         app::Url page;
         WindowNotifier notifier;
         PageLoadTracker pageLoads;
+        // The address of the document the web view shows: the last committed load.
+        std::string committedPage;
         std::unique_ptr<policy::WindowReference> reference;
         FrontendRecovery recovery;
         // Bumped by every scheduled attempt, so that only the latest one runs.

@@ -65,8 +65,11 @@ class EventSink {
     virtual void pageLoad(std::string_view webViewLabel, PageLoadEvent event, std::string url) = 0;
     // A press or release of the mouse's back or forward button over the page.
     virtual void sideButton(std::string_view webViewLabel, const SideButtonEvent& event) = 0;
-    // Whether the page at pageUrl may use the camera or microphone.
-    virtual bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) = 0;
+    // Whether the page a web view shows may use the camera or microphone. The engine's
+    // request names no origin, and the web view's address already names the next page
+    // while a load is under way, so the shell judges the page whose load it last saw
+    // committed (pageLoad "started").
+    virtual bool mediaCaptureAllowed(std::string_view webViewLabel) = 0;
 
     // The response to a navigation of the main frame, before it is shown: allowed or not.
     virtual desktop::PolicyDecision documentResponse(std::string_view webViewLabel,

@@ -85,3 +85,4 @@ class LargeRequests(HostileCase):
         self.assertEqual(answered("request body is larger than the limit"), counts["overLimit"])
         self.assertEqual(answered("[json.exception.parse_error"), counts["malformed"])
         self.assert_still_serving()
+

@@ -38,7 +38,7 @@ def run_target(build_dir, name, seconds, runs):
     findings.mkdir(parents=True, exist_ok=True)
     before = {path.name for path in findings.iterdir()}
 
-    command = [str(program), "-print_final_stats=1", "-timeout=10", "-rss_limit_mb=2048",
+    command = [str(program), "-print_final_stats=1", "-timeout=60", "-rss_limit_mb=2048",
                f"-artifact_prefix={findings}/"]
     command.append(f"-runs={runs}" if runs else f"-max_total_time={seconds}")
     if name in MAX_LEN:

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_backend.hpp"
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/gtk/gtk_desktop_appearance.hpp"
@@ -11,7 +12,8 @@
 
 namespace halvardine::platform::gtk {
 
-GtkBackend::GtkBackend(std::string applicationId) : applicationId_(std::move(applicationId)) {}
+GtkBackend::GtkBackend(std::string applicationId, CaptureDevices captureDevices)
+    : applicationId_(std::move(applicationId)), captureDevices_(captureDevices) {}
 
 GtkBackend::~GtkBackend() {
     appearance_.reset();
@@ -37,6 +39,15 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
                              G_CALLBACK(+[](GtkBackend* backend) { backend->startup(); }), this);
     g_signal_connect_swapped(application_, "activate",
                              G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }), this);
+    // Registering on the session bus is what g_application_run would do first; done here,
+    // its failure ends the program with the shell's own fatal line and status rather
+    // than GLib's message and status 1.
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+        std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("cannot register the application on the session bus: " + message);
+    }
     const int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.
@@ -47,7 +58,11 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
     }
     sink.exiting();
     sink_ = nullptr;
-    return status != 0 ? status : exitCode_;
+    if (status != 0) {
+        throw std::runtime_error("the application's main loop failed with status " +
+                                 std::to_string(status));
+    }
+    return exitCode_;
 }
 
 void GtkBackend::startup() {

@@ -165,15 +165,15 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
 }
 
-gboolean onPermissionRequest(WebKitWebView* webView, WebKitPermissionRequest* request,
+gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
                              GtkWindowHandle* window) {
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
         !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
         return FALSE;  // the engine's default: denied
     }
-    // The request names no origin: it comes from the page the view shows.
-    const char* uri = webkit_web_view_get_uri(webView);
-    if (uri != nullptr && window->backend.sink().mediaCaptureAllowed(window->label, uri)) {
+    // The request names no origin, and webkit_web_view_get_uri already names the next
+    // page once a load starts: the shell judges the committed page instead.
+    if (window->backend.sink().mediaCaptureAllowed(window->label)) {
         webkit_permission_request_allow(request);
     } else {
         webkit_permission_request_deny(request);
@@ -255,6 +255,7 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     webkit_settings_set_javascript_can_open_windows_automatically(webSettings, FALSE);
     webkit_settings_set_enable_developer_extras(webSettings, settings.devtools.value_or(false));
     webkit_settings_set_enable_media_stream(webSettings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(webSettings, backend.mockCaptureDevices());
     if (settings.userAgent) {
         webkit_settings_set_user_agent(webSettings, settings.userAgent->c_str());
     }
