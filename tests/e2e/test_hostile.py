@@ -86,3 +86,34 @@ class LargeRequests(HostileCase):
         self.assertEqual(answered("[json.exception.parse_error"), counts["malformed"])
         self.assert_still_serving()
 
+
+
+class Floods(HostileCase):
+    start_page = "hostile/flood.html"
+    calls = 20000
+    wrong_key = 5000
+
+    def setUp(self):
+        super().setUp()
+        self.server.page_data.update(calls=self.calls, wrongKey=self.wrong_key)
+
+    def test_floods_of_refused_and_wrong_key_calls(self):
+        memory = {}
+        for count, name in enumerate(["start", "scheme", "fallback", "wrongKey"], start=1):
+            phase = self.server.wait_for_result("flood-phase", timeout=300, count=count)
+            self.assertEqual(phase["name"], name)
+            memory[name] = resident_kib(self.app.process.pid)
+            if "settled" in phase:
+                self.assertEqual(phase["settled"], self.calls, name)
+                print(f"\n{name}: {self.calls} refused calls settled in {phase['seconds']:.1f} s "
+                      f"({self.calls / phase['seconds']:.0f}/s)", end="")
+            self.server.page_data["next"] = name
+        print(f"\nwrong keys: {self.wrong_key} requests sent; shell process resident memory "
+              + ", ".join(f"{name} {kib // 1024} MiB" for name, kib in memory.items()))
+        self.server.wait_for_result("flood", timeout=120)
+        # Once warm, refusing calls takes no lasting memory; a generous bound, not a figure.
+        self.assertLess(memory["fallback"] - memory["scheme"], 64 * 1024)
+        # The wrong-key lines are bounded to about one a second, whatever the flood.
+        wrong_lines = [line for line in self.app.shell_stderr() if "invoke key" in line]
+        self.assertLess(len(wrong_lines), 60, wrong_lines[:3])
+        self.assert_still_serving()
