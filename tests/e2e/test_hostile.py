@@ -3,7 +3,7 @@ runs, answers a normal call, and quits with status 0."""
 
 import time
 
-from harness import AppTestCase, poll
+from harness import OTHER_HOST, AppTestCase, TestServer, poll
 
 REFUSED = "Command {} not allowed by ACL"
 
@@ -116,4 +116,37 @@ class Floods(HostileCase):
         # The wrong-key lines are bounded to about one a second, whatever the flood.
         wrong_lines = [line for line in self.app.shell_stderr() if "invoke key" in line]
         self.assertLess(len(wrong_lines), 60, wrong_lines[:3])
+        self.assert_still_serving()
+
+
+class ReloadsInTheMiddleOfCalls(HostileCase):
+    start_page = "hostile/reload_mid_call.html"
+
+    def test_answers_to_a_document_that_went_away_find_nothing_and_harm_nothing(self):
+        self.assertEqual(self.server.wait_for_result("reloads", timeout=120), 6)
+        self.assert_still_serving()
+
+
+class CrossOriginFrame(HostileCase):
+    start_page = "hostile/frame_host.html"
+    launch = False
+
+    def setUp(self):
+        self.other = TestServer(host=OTHER_HOST)
+        self.addCleanup(self.other.close)
+        super().setUp()
+        self.server.page_data["other"] = self.other.origin
+        self.app = self.start_app()
+
+    def test_a_frame_of_another_site_reaches_neither_the_bridge_nor_the_relay(self):
+        results = self.other.wait_for_result("frame-attack", timeout=60)
+        self.assertEqual(results, {
+            "ownBridge": "undefined", "ownIpc": "undefined", "ownHandlers": "undefined",
+            "parentBridge": "SecurityError", "parentIpc": "SecurityError",
+            "parentEvent": "SecurityError", "ownEvent": "boolean", "topPostMessage": "undefined",
+            "wrongKeyFetch": "pending",
+        })
+        # The app's page goes on calling as before.
+        self.assertEqual(self.server.wait_for_result("host-after-frame"),
+                         REFUSED.format("plugin:webview|print"))
         self.assert_still_serving()
