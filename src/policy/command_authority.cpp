@@ -7,24 +7,23 @@
 namespace halvardine::policy {
 namespace {
 
-bool contextMatches(const ExecutionContext& context, const CallOrigin& origin) {
+// Which table an entry comes from: an entry whose pattern cannot be read errs
+// towards refusing, so it denies every remote page and allows none.
+enum class EntryKind { Allow, Deny };
+
+bool contextMatches(const ExecutionContext& context, const CallOrigin& origin, EntryKind kind) {
     if (std::holds_alternative<LocalContext>(context)) {
         return std::holds_alternative<LocalOrigin>(origin);
     }
     const auto* remote = std::get_if<RemoteOrigin>(&origin);
-    return remote != nullptr &&
-           std::get<RemoteContext>(context).urlPattern.matches(remote->pageUrl);
-}
-
-// A deny entry refuses more, never less, than its author meant: one whose page pattern
-// the matcher cannot evaluate applies to every remote page, where an allow entry with
-// such a pattern applies to none.
-bool denyContextMatches(const ExecutionContext& context, const CallOrigin& origin) {
-    const auto* remote = std::get_if<RemoteContext>(&context);
-    if (remote != nullptr && !remote->urlPattern.canEvaluate()) {
-        return std::holds_alternative<RemoteOrigin>(origin);
+    if (remote == nullptr) {
+        return false;
     }
-    return contextMatches(context, origin);
+    const UrlPattern& pattern = std::get<RemoteContext>(context).urlPattern;
+    if (!pattern.isReadable()) {
+        return kind == EntryKind::Deny;
+    }
+    return pattern.matches(remote->pageUrl);
 }
 
 bool anyGlobMatches(const std::vector<std::string>& patterns, const std::string& label) {
@@ -70,7 +69,7 @@ GrantLookup CommandAuthority::resolve(std::string_view commandKey, const CallOri
         if (const auto* denied = entriesFor(policy_.denied, commandKey)) {
             // A deny entry is not limited by labels: its context alone decides.
             if (std::any_of(denied->begin(), denied->end(), [&](const PolicyEntry& entry) {
-                    return denyContextMatches(entry.context, origin);
+                    return contextMatches(entry.context, origin, EntryKind::Deny);
                 })) {
                 return lookup;
             }
@@ -78,7 +77,7 @@ GrantLookup CommandAuthority::resolve(std::string_view commandKey, const CallOri
         if (const auto* allowed = entriesFor(policy_.allowed, commandKey)) {
             std::vector<PolicyEntry> approving;
             for (const PolicyEntry& entry : *allowed) {
-                if (contextMatches(entry.context, origin) &&
+                if (contextMatches(entry.context, origin, EntryKind::Allow) &&
                     (anyGlobMatches(entry.webviewLabels, caller.label) ||
                      anyGlobMatches(entry.windowLabels, caller.window.windowLabel))) {
                     approving.push_back(entry);

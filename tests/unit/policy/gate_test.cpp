@@ -305,8 +305,9 @@ PolicyEntry localEntry(std::vector<std::string> windowLabels,
     return {.windowLabels = std::move(windowLabels), .webviewLabels = std::move(webviewLabels)};
 }
 
-PolicyEntry remoteEntry(std::string pattern, std::vector<std::string> windowLabels = {"*"}) {
-    return {.context = RemoteContext{UrlPattern(std::move(pattern))},
+PolicyEntry remoteEntry(std::string pattern, std::vector<std::string> windowLabels = {"*"},
+                        app::UrlPatternOptions options = {}) {
+    return {.context = RemoteContext{UrlPattern(std::move(pattern), options)},
             .windowLabels = std::move(windowLabels)};
 }
 
@@ -336,8 +337,28 @@ TEST(Gate, DenyEntriesBeatAllowEntriesWhateverTheirLabels) {
          {remoteEntry("https://partner.example.org/other")},
          served("window close approved"),
          served("window close approved")},
-        {"remote deny whose pattern cannot be evaluated: every remote page",
-         {remoteEntry("https://*.example.org/*")},
+        {"remote wildcard deny for the partner's whole site",
+         {remoteEntry("https://partner.example.org/*")},
+         served("window close approved"),
+         notAllowed(key)},
+        {"remote deny for any subdomain of another host",
+         {remoteEntry("https://*.other.example/*")},
+         served("window close approved"),
+         served("window close approved")},
+        {"remote deny whose named group spans the partner's path",
+         {remoteEntry("https://:sub.example.org/:page")},
+         served("window close approved"),
+         notAllowed(key)},
+        {"remote deny in another letter case, case ignored",
+         {remoteEntry("https://partner.example.org/EMBED", {"*"}, {.ignoreCase = true})},
+         served("window close approved"),
+         notAllowed(key)},
+        {"remote deny in another letter case",
+         {remoteEntry("https://partner.example.org/EMBED")},
+         served("window close approved"),
+         served("window close approved")},
+        {"remote deny whose pattern cannot be read",
+         {remoteEntry("https://partner.example.org/(embed")},
          served("window close approved"),
          notAllowed(key)},
     };
@@ -402,6 +423,10 @@ TEST(CommandAuthority, SelectsMatchingAllowEntriesInTableOrder) {
         {.context = RemoteContext{UrlPattern("https://partner.example.org/*")},
          .windowLabels = {"*"},
          .scopeId = 5},
+        // A pattern that cannot be read allows nothing.
+        {.context = RemoteContext{UrlPattern("https://partner.example.org/(embed")},
+         .windowLabels = {"*"},
+         .scopeId = 6},
     };
     const CommandAuthority authority(compiledInManifests(), std::move(policy));
     const WindowReference window{.windowLabel = "main"};
@@ -416,8 +441,10 @@ TEST(CommandAuthority, SelectsMatchingAllowEntriesInTableOrder) {
     };
     EXPECT_EQ(scopeIds(LocalOrigin{}), (std::vector<std::uint64_t>{1, 4}));
     EXPECT_EQ(scopeIds(RemoteOrigin{url(std::string(kRemotePage) + "?tab=2#top")}),
-              (std::vector<std::uint64_t>{2}));
+              (std::vector<std::uint64_t>{2, 5}));
     EXPECT_EQ(scopeIds(RemoteOrigin{url("https://partner.example.org/other")}),
+              std::vector<std::uint64_t>{5});
+    EXPECT_EQ(scopeIds(RemoteOrigin{url("https://partner.example.org:8443/embed")}),
               std::vector<std::uint64_t>{});
     EXPECT_EQ(authority.resolve("plugin:webview|print ", LocalOrigin{}, caller).resolution,
               std::nullopt);
