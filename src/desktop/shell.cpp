@@ -217,7 +217,9 @@ void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest
                    answer = std::move(answer)]() mutable {
         auto outcome =
             std::make_shared<bridge::SchemeOutcome>(bridge::readSchemeBody(std::move(pending)));
-        backend_.post([this, label, outcome, answer] {
+        // The answer holds the engine's request, which may only be released on the main
+        // thread: it moves there whole, and no copy of it is left to die on this one.
+        backend_.post([this, label = std::move(label), outcome, answer = std::move(answer)] {
             finishSchemeCall(label, std::move(*outcome), answer);
         });
     });
