@@ -12,18 +12,14 @@ class HostileCase(AppTestCase):
     """Each hostile page ends by going on to hostile/normal_call.html (afterAttack in
     harness.js), a fresh document that makes one ordinary call."""
 
-    def assert_still_serving(self, timeout=60, known_exit_fault=None):
+    def assert_still_serving(self, timeout=60):
         """The normal call was answered, the app still runs, and closing its window ends
-        it with 0. With known_exit_fault, another status skips the case with that reason
-        after every other check has passed."""
+        it with 0."""
         self.assertEqual(self.server.wait_for_result("normal-call", timeout=timeout),
                          {"error": REFUSED.format("plugin:webview|print")})
         self.assertIsNone(self.app.process.poll(), "the app ended during the attack")
         self.press_close_button(self.wait_for_window())
-        status = self.app.wait_for_exit()
-        if status != 0 and known_exit_fault:
-            self.skipTest(f"{known_exit_fault} (status {status})")
-        self.assertEqual(status, 0, self.app.stderr_lines[-10:])
+        self.assertEqual(self.app.wait_for_exit(), 0, self.app.stderr_lines[-10:])
 
 
 class KeyListener(HostileCase):
@@ -88,9 +84,7 @@ class LargeRequests(HostileCase):
         answered = lambda start: sum(n for text, n in answers.items() if text.startswith(start))
         self.assertEqual(answered("request body is larger than the limit"), counts["overLimit"])
         self.assertEqual(answered("[json.exception.parse_error"), counts["malformed"])
-        self.assert_still_serving(
-            known_exit_fault="quitting after this flood has ended with SIGABRT since the merge "
-                             "of the HTTPS harness and WHATWG URLs; not yet understood")
+        self.assert_still_serving()
 
 
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_desktop_appearance.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
@@ -131,13 +132,21 @@ WebKitWebContext* GtkBackend::webContext() {
 
 void GtkBackend::post(std::function<void()> work) {
     auto* boxed = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    const GSourceFunc run = +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+    };
+    const GDestroyNotify release =
+        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); };
+    if (desktop::isMainThread()) {
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run, boxed, release);
+        return;
+    }
+    // From another thread the work is always queued for the main loop. Invoking would run
+    // it at once on the calling thread whenever that thread can acquire the main context,
+    // as it can once the loop has ended: the work, and the release of what it holds (the
+    // engine's requests among them), would then happen off the main thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run, boxed, release);
 }
 
 void GtkBackend::postAfter(std::chrono::milliseconds delay, std::function<void()> work) {
