@@ -20,7 +20,10 @@ int main() {
     using namespace halvardine;
     app::prepareProcess();
 
-    platform::gtk::GtkBackend backend("com.brackenfold.halvardine");
+    platform::gtk::GtkBackend backend("com.brackenfold.halvardine",
+                                      kMockCaptureDevices
+                                          ? platform::gtk::GtkBackend::CaptureDevices::Mock
+                                          : platform::gtk::GtkBackend::CaptureDevices::Real);
     std::string invokeKey = app::drawInvokeKey();
     std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
     auto context = app::buildOnSettingsThread([] {

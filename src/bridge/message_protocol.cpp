@@ -161,12 +161,12 @@ std::string answerArgument(std::string jsonText) {
 
 }  // namespace
 
-ScriptMessageOutcome readScriptMessage(std::string_view text, std::string_view frameUrl) {
+ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted) {
     // Parsing the whole text as one value makes anything but white space after
     // the message a parse error.
     json message;
     try {
-        message = json::parse(text);
+        message = json::parse(posted.text);
     } catch (const json::exception& error) {
         return EvaluateScript{consoleErrorScript(error.what())};
     }
@@ -178,12 +178,11 @@ ScriptMessageOutcome readScriptMessage(std::string_view text, std::string_view f
     const std::uint32_t successCallback = reader.callbackId("callback");
     const std::uint32_t errorCallback = reader.callbackId("error");
     HeaderMap headers = reader.headers();
-    std::string invokeKey = reader.text("__SHELL_INVOKE_KEY__");
     if (reader.failure()) {
         return EvaluateScript{consoleErrorScript(*reader.failure())};
     }
 
-    auto pageUrl = app::Url::parse(frameUrl);
+    auto pageUrl = app::Url::parse(posted.frameUrl);
     if (!pageUrl) {
         return DroppedMessage{};
     }
@@ -194,7 +193,7 @@ ScriptMessageOutcome readScriptMessage(std::string_view text, std::string_view f
         .pageUrl = std::move(*pageUrl),
         .body = reader.payload(),
         .headers = std::move(headers),
-        .invokeKey = std::move(invokeKey),
+        .invokeKey = posted.invokeKey,
     };
 }
 

@@ -10,8 +10,11 @@
 #include "bridge/call_record.hpp"
 
 // The fallback transport: page calls as JSON text posted to the "ipc" script
-// message handler, answered by a script evaluated in the page. The web-view layer
-// calls readScriptMessage for each message; for a CallRecord it hands the record
+// message handler, answered by a script evaluated in the page. The page's text
+// reaches the handler through a relay in the shell's own script world, which adds
+// the URL of the frame that posted it and the invoke key: the key never travels in
+// anything the page can observe. The web-view layer calls readScriptMessage for each
+// message; for a CallRecord it hands the record
 // to the gate with a responder that evaluates answerScript(...) in the main frame
 // on the main thread; for an EvaluateScript it evaluates the script; for a
 // DroppedMessage it does nothing.
@@ -27,12 +30,22 @@ struct DroppedMessage {};
 
 using ScriptMessageOutcome = std::variant<CallRecord, EvaluateScript, DroppedMessage>;
 
+// One message as the relay hands it over.
+struct ScriptMessage {
+    std::string text;  // what the page posted
+    // The URL of the frame that really posted the message, read where the page cannot
+    // alter it.
+    std::string frameUrl;
+    // The key the relay adds; the page's text carries none, and a key member in it is
+    // ignored.
+    std::string invokeKey;
+};
+
 // Reads one message. Text that is not exactly one fallback message (one JSON
 // object with the expected members, nothing but white space after it) gives a
 // console.error call with the description. The frame URL must then be an absolute
 // URL, or the message is dropped: the gate needs the page's address to decide.
-// frameUrl must be the URL of the frame that really posted the message.
-ScriptMessageOutcome readScriptMessage(std::string_view text, std::string_view frameUrl);
+ScriptMessageOutcome readScriptMessage(const ScriptMessage& message);
 
 // Answers above this many bytes, when they are objects or arrays, reach the page
 // as a JSON.parse call on a string literal, which engines read faster than an

@@ -253,7 +253,11 @@ Checked<std::uint32_t> callbackId(const HeaderMap& headers, const CallbackHeader
     return *id;
 }
 
-Checked<CallBody> readBody(const ContentType& contentType, Bytes body) {
+Checked<CallBody> readBody(const ContentType& contentType, Bytes body, bool overLimit) {
+    if (overLimit) {
+        return Failure{"request body is larger than the limit of " + std::to_string(kMaxBodyBytes) +
+                       " bytes"};
+    }
     if (std::holds_alternative<OctetStream>(contentType)) {
         return CallBody{std::move(body)};
     }
@@ -303,7 +307,7 @@ std::optional<ContentType> readContentType(std::optional<std::string_view> value
     return OtherContent{std::move(*mediaType)};
 }
 
-SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView) {
+SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webView) {
     // Browsers send a preflight before a cross-origin POST with custom headers.
     if (request.method == "OPTIONS") {
         return finish({.status = 200, .headers = {{"Access-Control-Allow-Headers", "*"}}});
@@ -348,20 +352,42 @@ SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView) {
         return plainText(500, failure->message);
     }
 
-    auto body = readBody(*contentType, std::move(request.body));
+    return PendingBody{
+        .record =
+            CallRecord{
+                .commandKey = std::move(commandKey),
+                .successCallback = std::get<std::uint32_t>(successCallback),
+                .errorCallback = std::get<std::uint32_t>(errorCallback),
+                .pageUrl = std::move(*pageUrl),
+                .headers = std::move(request.headers),
+                .invokeKey = std::move(std::get<std::string>(invokeKey)),
+            },
+        .contentType = *contentType,
+        .body = std::move(request.body),
+        .overLimit = request.bodyOverLimit,
+    };
+}
+
+bool parsesLargeBody(const PendingBody& pending) {
+    return !pending.overLimit && std::holds_alternative<JsonContent>(pending.contentType) &&
+           pending.body.size() > kInlineParseBytes;
+}
+
+SchemeOutcome readSchemeBody(PendingBody pending) {
+    auto body = readBody(pending.contentType, std::move(pending.body), pending.overLimit);
     if (const auto* failure = std::get_if<Failure>(&body)) {
         return plainText(500, failure->message);
     }
+    pending.record.body = std::move(std::get<CallBody>(body));
+    return std::move(pending.record);
+}
 
-    return CallRecord{
-        .commandKey = std::move(commandKey),
-        .successCallback = std::get<std::uint32_t>(successCallback),
-        .errorCallback = std::get<std::uint32_t>(errorCallback),
-        .pageUrl = std::move(*pageUrl),
-        .body = std::move(std::get<CallBody>(body)),
-        .headers = std::move(request.headers),
-        .invokeKey = std::move(std::get<std::string>(invokeKey)),
-    };
+SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView) {
+    auto headers = readSchemeHeaders(std::move(request), webView);
+    if (auto* response = std::get_if<SchemeResponse>(&headers)) {
+        return std::move(*response);
+    }
+    return readSchemeBody(std::get<PendingBody>(std::move(headers)));
 }
 
 SchemeResponse schemeResponse(const Answer& answer) {

@@ -20,11 +20,19 @@ namespace halvardine::bridge {
 
 inline constexpr std::string_view kSchemeName = "ipc";
 
+// Request bodies above this size are refused, and the web-view layer reads none of
+// them. A call's arguments are small JSON values or the bytes of one document; 16 MiB
+// is far above any of them, and keeps what one request can cost the shell (its copy,
+// and the parsed value, which takes several times the text) to a bounded amount.
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
+
 struct SchemeRequest {
     std::string method;
     std::string path;  // raw, not percent-decoded, with its leading '/'
     HeaderMap headers;
     Bytes body;
+    // Set when the body was larger than kMaxBodyBytes and left unread; body is empty.
+    bool bodyOverLimit = false;
 };
 
 struct SchemeResponse {
@@ -40,11 +48,6 @@ enum class WebViewState { Alive, Gone };
 // A request turns into either a finished response (preflight, wrong method, gone
 // web view, or a request that cannot be read) or the call record for the gate.
 using SchemeOutcome = std::variant<SchemeResponse, CallRecord>;
-
-// Applies the checks in their fixed order and stops at the first that fails, so
-// the page always learns about the earliest problem. The body is moved into the
-// record, hence the request by value.
-SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView);
 
 // The response that carries an answer back: status 200, JSON or bytes, and
 // shell-response "ok" or "error".
@@ -62,9 +65,36 @@ struct OtherContent {
 };
 using ContentType = std::variant<OctetStream, JsonContent, AnyContent, OtherContent>;
 
+// A request whose method and headers passed every check, waiting for its body to be
+// read: the record holds every field but the body.
+struct PendingBody {
+    CallRecord record;
+    ContentType contentType;
+    Bytes body;
+    bool overLimit = false;
+};
+using SchemeHeadersOutcome = std::variant<SchemeResponse, PendingBody>;
+
+// The checks of readSchemeRequest up to the body, in their order.
+SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webView);
+
+// JSON bodies above this size are parsed off the main thread: parsing takes time in
+// proportion to the text, and a page may send many.
+inline constexpr std::size_t kInlineParseBytes = std::size_t{64} << 10;
+bool parsesLargeBody(const PendingBody& pending);
+
+// The last check: the body, by its content type. Holds no shared state, so it can run
+// on any thread.
+SchemeOutcome readSchemeBody(PendingBody pending);
+
 // Nothing when the value is not a media type. An absent value, or one with bytes
 // other than tab, space and printable ASCII, counts as an octet stream.
 std::optional<ContentType> readContentType(std::optional<std::string_view> value);
+
+// Applies the checks in their fixed order and stops at the first that fails, so
+// the page always learns about the earliest problem: readSchemeHeaders, then
+// readSchemeBody. The body is moved into the record, hence the request by value.
+SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView);
 
 // The path without its leading '/', percent-decoded; invalid UTF-8 in the
 // decoded bytes becomes U+FFFD.

@@ -106,6 +106,7 @@ void Shell::createWindow(const app::WindowSettings& settings) {
         }),
         .pageOrigin = pageUrl->origin(),
         .icon = context.icon,
+        .invokeKey = startup_.invokeKey,
     });
     windows_.add(WindowEntry{.label = settings.label},
                  {WebViewEntry{.label = settings.label, .windowLabel = settings.label}});
@@ -198,7 +199,34 @@ void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest
                           std::function<void(platform::SchemeResponse)> answer) {
     const auto webView =
         stateOf(webViewLabel) != nullptr ? bridge::WebViewState::Alive : bridge::WebViewState::Gone;
-    auto outcome = bridge::readSchemeRequest(std::move(request), webView);
+    auto headers = bridge::readSchemeHeaders(std::move(request), webView);
+    if (auto* response = std::get_if<bridge::SchemeResponse>(&headers)) {
+        answer(std::move(*response));
+        return;
+    }
+    auto pending = std::get<bridge::PendingBody>(std::move(headers));
+    if (!bridge::parsesLargeBody(pending)) {
+        finishSchemeCall(webViewLabel, bridge::readSchemeBody(std::move(pending)),
+                         std::move(answer));
+        return;
+    }
+    // Parsing a large JSON body takes long enough to freeze the window, and any page can
+    // send one, with any key, in a loop: it is parsed on the worker pool, and the record
+    // comes back to the main thread for the gate, in the same order of checks.
+    workers_.post([this, label = std::string(webViewLabel), pending = std::move(pending),
+                   answer = std::move(answer)]() mutable {
+        auto outcome =
+            std::make_shared<bridge::SchemeOutcome>(bridge::readSchemeBody(std::move(pending)));
+        // The answer holds the engine's request, which may only be released on the main
+        // thread: it moves there whole, and no copy of it is left to die on this one.
+        backend_.post([this, label = std::move(label), outcome, answer = std::move(answer)] {
+            finishSchemeCall(label, std::move(*outcome), answer);
+        });
+    });
+}
+
+void Shell::finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcome outcome,
+                             std::function<void(platform::SchemeResponse)> answer) {
     if (auto* response = std::get_if<bridge::SchemeResponse>(&outcome)) {
         answer(std::move(*response));
         return;
@@ -221,8 +249,8 @@ platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std:
     };
 }
 
-void Shell::scriptMessage(std::string_view webViewLabel, std::string text, std::string frameUrl) {
-    auto outcome = bridge::readScriptMessage(text, frameUrl);
+void Shell::scriptMessage(std::string_view webViewLabel, platform::ScriptMessage message) {
+    auto outcome = bridge::readScriptMessage(message);
     if (auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         backend_.evaluateScript(webViewLabel, std::move(script->script));
         return;
@@ -252,6 +280,7 @@ void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent even
         return;
     }
     if (event == platform::PageLoadEvent::Started) {
+        state->committedPage = url;
         const bool wasOffline = state->recovery.offline();
         state->recovery.committed();
         if (wasOffline && !state->recovery.offline()) {
@@ -272,9 +301,13 @@ void Shell::sideButton(std::string_view webViewLabel, const platform::SideButton
     backend_.evaluateScript(webViewLabel, bridge::scripts::renderSideButtonScript(event));
 }
 
-bool Shell::mediaCaptureAllowed(std::string_view, std::string_view pageUrl) {
-    return decidePermission(PermissionKind::MediaCapture, pageUrl, [this](const app::Url& page) {
-               return isLocalOrigin(page);
+bool Shell::mediaCaptureAllowed(std::string_view webViewLabel) {
+    // Before the first commit no page of this web view can ask; an empty address is
+    // refused.
+    const WindowState* state = stateOf(webViewLabel);
+    const std::string_view page = state != nullptr ? state->committedPage : std::string_view();
+    return decidePermission(PermissionKind::MediaCapture, page, [this](const app::Url& address) {
+               return isLocalOrigin(address);
            }) == PermissionDecision::Grant;
 }
 

@@ -12,6 +12,7 @@
 #include "desktop/page_load_tracker.hpp"
 #include "desktop/window_notifications.hpp"
 #include "desktop/window_registry.hpp"
+#include "desktop/worker_pool.hpp"
 #include "platform/backend.hpp"
 #include "policy/call_origin.hpp"
 #include "policy/calling_web_view.hpp"
@@ -56,12 +57,11 @@ class Shell final : public platform::EventSink {
                        std::function<void(platform::SchemeResponse)> answer) override;
     platform::SchemeResponse assetRequest(std::string_view webViewLabel,
                                           std::string_view uri) override;
-    void scriptMessage(std::string_view webViewLabel, std::string text,
-                       std::string frameUrl) override;
+    void scriptMessage(std::string_view webViewLabel, platform::ScriptMessage message) override;
     void pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event,
                   std::string url) override;
     void sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) override;
-    bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) override;
+    bool mediaCaptureAllowed(std::string_view webViewLabel) override;
     PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                     int status) override;
     void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;
@@ -79,6 +79,8 @@ class Shell final : public platform::EventSink {
         app::Url page;
         WindowNotifier notifier;
         PageLoadTracker pageLoads;
+        // The address of the document the web view shows: the last committed load.
+        std::string committedPage;
         std::unique_ptr<policy::WindowReference> reference;
         FrontendRecovery recovery;
         // Bumped by every scheduled attempt, so that only the latest one runs.
@@ -92,6 +94,10 @@ class Shell final : public platform::EventSink {
     // view is gone.
     void callGate(std::string_view webViewLabel, bridge::CallRecord call,
                   bridge::Responder responder);
+    // Answers a scheme request whose record could not be built, or hands the record to
+    // the gate with a responder that answers the request.
+    void finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcome outcome,
+                          std::function<void(platform::SchemeResponse)> answer);
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;
@@ -113,6 +119,8 @@ class Shell final : public platform::EventSink {
     State state_ = State::Launching;
     bool networkAvailable_ = true;
     OfflineObserver offlineObserver_;
+    // Last, so that it is destroyed first: its work reaches the members above.
+    WorkerPool workers_{2};
 };
 
 }  // namespace halvardine::desktop

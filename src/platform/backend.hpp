@@ -26,6 +26,9 @@ struct WindowSetup {
     std::vector<std::string> userScripts;  // document start, main frame only, in order
     std::string pageOrigin;                // origin of pageUrl, for the asset scheme's answers
     app::WindowIcon icon;
+    // This launch's key, for the relay of the fallback transport, which adds it to
+    // the page's messages in the shell's own script world.
+    std::string invokeKey;
 };
 
 // Raised by the backend; implemented by the shell.
@@ -55,15 +58,18 @@ class EventSink {
                                std::function<void(SchemeResponse)> answer) = 0;
     // A request on the shell's page-asset scheme.
     virtual SchemeResponse assetRequest(std::string_view webViewLabel, std::string_view uri) = 0;
-    // A string posted to the "ipc" message handler by the top frame whose URL is frameUrl.
-    virtual void scriptMessage(std::string_view webViewLabel, std::string text,
-                               std::string frameUrl) = 0;
+    // A string posted to the "ipc" message handler, with the URL of the top frame that
+    // posted it and the invoke key the shell's relay added.
+    virtual void scriptMessage(std::string_view webViewLabel, ScriptMessage message) = 0;
     // The page-load hook: a navigation committed ("started") or finished.
     virtual void pageLoad(std::string_view webViewLabel, PageLoadEvent event, std::string url) = 0;
     // A press or release of the mouse's back or forward button over the page.
     virtual void sideButton(std::string_view webViewLabel, const SideButtonEvent& event) = 0;
-    // Whether the page at pageUrl may use the camera or microphone.
-    virtual bool mediaCaptureAllowed(std::string_view webViewLabel, std::string_view pageUrl) = 0;
+    // Whether the page a web view shows may use the camera or microphone. The engine's
+    // request names no origin, and the web view's address already names the next page
+    // while a load is under way, so the shell judges the page whose load it last saw
+    // committed (pageLoad "started").
+    virtual bool mediaCaptureAllowed(std::string_view webViewLabel) = 0;
 
     // The response to a navigation of the main frame, before it is shown: allowed or not.
     virtual desktop::PolicyDecision documentResponse(std::string_view webViewLabel,

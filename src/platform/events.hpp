@@ -8,6 +8,7 @@
 
 #include "bridge/call_record.hpp"
 #include "bridge/header_map.hpp"
+#include "bridge/message_protocol.hpp"
 #include "bridge/scheme_protocol.hpp"
 #include "bridge/scripts/page_scripts.hpp"
 #include "desktop/window_notifications.hpp"
@@ -20,6 +21,7 @@ using desktop::WindowFact;
 
 using bridge::SchemeRequest;
 using bridge::SchemeResponse;
+using bridge::ScriptMessage;
 
 enum class PageLoadEvent { Started, Finished };
 

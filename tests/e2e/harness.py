@@ -336,7 +336,8 @@ def build_app(frontend_url, destination, zoom_hotkeys=False):
     with build_lock():
         values = {"HALVARDINE_FRONTEND_URL": frontend_url,
                   "HALVARDINE_ZOOM_HOTKEYS_VALUE": str(zoom_hotkeys).lower(),
-                  "HALVARDINE_PRINT_NAMED_EVENTS_VALUE": "true"}
+                  "HALVARDINE_PRINT_NAMED_EVENTS_VALUE": "true",
+                  "HALVARDINE_MOCK_CAPTURE_DEVICES_VALUE": "true"}
         text = BUILD_OPTIONS_TEMPLATE.read_text()
         for name, value in values.items():
             text = text.replace(f"@{name}@", value)

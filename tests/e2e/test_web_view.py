@@ -167,12 +167,9 @@ class AssetsAndCapture(WithOtherSite):
         self.wait_for_window()
         own = self.server.wait_for_result("capture")["result"]
         remote = self.other.wait_for_result("capture")["result"]
-        # Without a capture device the engine fails the request before it asks the app,
-        # so neither page's answer says anything about the app's decision then.
-        if own != "granted":
-            self.assertNotEqual(own, "NotAllowedError", "the app's own page was refused")
-            self.skipTest(f"no capture device here: the app's own page got {own}, "
-                          f"the other site's page {remote}")
+        # The test build gives the web view the engine's mock camera, so both requests
+        # reach the app's decision: the app's own page may, another site may not.
+        self.assertEqual(own, "granted")
         self.assertEqual(remote, "NotAllowedError")
 
 

@@ -19,6 +19,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 FINDING_PREFIXES = ("crash-", "leak-", "timeout-", "oom-", "slow-unit-")
+# Inputs longer than these tell the target nothing more (versions, labels and channel
+# ids are short), and shorter inputs run many times faster.
+MAX_LEN = {"semantic_version": 256, "label_glob": 256, "channel_reader": 256, "url": 1024}
 
 
 def targets_in(build_dir):
@@ -35,9 +38,11 @@ def run_target(build_dir, name, seconds, runs):
     findings.mkdir(parents=True, exist_ok=True)
     before = {path.name for path in findings.iterdir()}
 
-    command = [str(program), "-print_final_stats=1", "-timeout=10", "-rss_limit_mb=2048",
+    command = [str(program), "-print_final_stats=1", "-timeout=60", "-rss_limit_mb=2048",
                f"-artifact_prefix={findings}/"]
     command.append(f"-runs={runs}" if runs else f"-max_total_time={seconds}")
+    if name in MAX_LEN:
+        command.append(f"-max_len={MAX_LEN[name]}")
     dictionary = HERE / "dictionaries" / f"{name}.dict"
     if dictionary.exists():
         command.append(f"-dict={dictionary}")

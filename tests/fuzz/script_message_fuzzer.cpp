@@ -1,11 +1,13 @@
 // Messages posted to the fallback transport, read into call records.
 //
-// Input: the frame URL on the first line, the message text after it.
+// Input: the frame URL on the first line, the invoke key the relay adds on the second,
+// the message text after it.
 //
 // Invariants: a message that cannot be read answers with one console.error call whose
 // argument is a JSON string; a record holds exactly what the message said (command key,
-// callback ids, invoke key, payload, headers) and the frame's URL in normal form; a
-// message is dropped only when the frame URL is not an absolute URL.
+// callback ids, payload, headers), the frame's URL in normal form and the relay's key,
+// never a key from the page's text; a message is dropped only when the frame URL is not
+// an absolute URL.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -28,9 +30,9 @@ void checkConsoleError(const std::string& script) {
     require(parsed.is_string(), "console.error is given one JSON string");
 }
 
-void checkRecord(std::string_view text, std::string_view frameUrl,
-                 const bridge::CallRecord& record) {
-    const json message = json::parse(text);
+void checkRecord(const bridge::ScriptMessage& posted, const bridge::CallRecord& record) {
+    const json message = json::parse(posted.text);
+    require(record.invokeKey == posted.invokeKey, "the invoke key is the relay's");
     require(message.is_object(), "a call comes from a JSON object");
     require(record.commandKey == message.at("cmd").get<std::string>(),
             "the command key is the message's cmd");
@@ -52,7 +54,7 @@ void checkRecord(std::string_view text, std::string_view frameUrl,
                 "a header is the message's, unchanged");
     }
 
-    const auto pageUrl = app::Url::parse(frameUrl);
+    const auto pageUrl = app::Url::parse(posted.frameUrl);
     require(pageUrl && pageUrl->href() == record.pageUrl.href(),
             "the page URL is the frame's, in normal form");
 }
@@ -60,19 +62,26 @@ void checkRecord(std::string_view text, std::string_view frameUrl,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const std::size_t lineEnd = input.find('\n');
-    const std::string_view frameUrl = input.substr(0, lineEnd);
-    const std::string_view text =
-        lineEnd == std::string_view::npos ? std::string_view() : input.substr(lineEnd + 1);
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto line = [&input] {
+        const std::size_t end = input.find('\n');
+        const std::string_view text = input.substr(0, end);
+        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+        return std::string(text);
+    };
+    bridge::ScriptMessage posted;
+    posted.frameUrl = line();
+    posted.invokeKey = line();
+    posted.text = std::string(input);
 
-    auto outcome = bridge::readScriptMessage(text, frameUrl);
+    auto outcome = bridge::readScriptMessage(posted);
     if (const auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         checkConsoleError(script->script);
     } else if (const auto* record = std::get_if<bridge::CallRecord>(&outcome)) {
-        checkRecord(text, frameUrl, *record);
+        checkRecord(posted, *record);
     } else {
-        require(!app::Url::parse(frameUrl), "only a message without a page address is dropped");
+        require(!app::Url::parse(posted.frameUrl),
+                "only a message without a page address is dropped");
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Sends the page's calls to the native side. A call goes out as a POST to the
 // "ipc" scheme; after the first request that fails, the rest of this document's
 // calls go as messages to the "ipc" message handler instead. The invoke key stays
-// in this closure: no object the page can reach holds it.
+// in this closure: no object the page can reach holds it, and no function of the
+// page runs while it is in anything this script builds. The messages of the
+// fallback carry no key at all; the shell adds it beyond the page's reach.
 'use strict'
 ;(function () {
   const processIpcMessage = __RAW_process_ipc_message_fn__
@@ -10,6 +12,15 @@
   const invokeKey = __TEMPLATE_invoke_key__
 
   const internals = window.__SHELL_INTERNALS__
+
+  // Taken now, before any script of the page runs: a page may replace the globals
+  // and prototype methods later, and a replaced fetch or Headers method would be
+  // handed the key.
+  const fetchResource = window.fetch.bind(window)
+  const HeadersType = window.Headers
+  const forEachHeader = HeadersType.prototype.forEach
+  const apply = Reflect.apply
+  const assign = Object.assign
 
   // Android's web view does not hand request bodies to scheme handlers, so calls
   // that carry a payload take the message handler there from the start. The
@@ -35,15 +46,39 @@
     return body.then((data) => [callbackId, data])
   }
 
+  // The request's headers as a record without a prototype. The engine reads a
+  // record through its own properties only, where a Headers object or an array
+  // would be read through iterators the page can replace. The caller's headers
+  // come first, in the lower case that Headers gives them, so the shell's own
+  // replace any of the same name.
+  function requestHeaders(options, contentType, callback, error) {
+    const headers = { __proto__: null }
+    if (options && options.headers) {
+      apply(forEachHeader, new HeadersType(options.headers), [
+        (value, name) => {
+          headers[name] = value
+        },
+      ])
+    }
+    headers['content-type'] = contentType
+    headers['shell-callback'] = `${callback}`
+    headers['shell-error'] = `${error}`
+    headers['shell-invoke-key'] = invokeKey
+    return headers
+  }
+
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message
     const { contentType, data } = processIpcMessage(payload)
-    const headers = new Headers((options && options.headers) || {})
-    headers.set('Content-Type', contentType)
-    headers.set('Shell-Callback', callback)
-    headers.set('Shell-Error', error)
-    headers.set('Shell-Invoke-Key', invokeKey)
-    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body: data, headers })
+    const headers = requestHeaders(options, contentType, callback, error)
+    // The options too have no prototype, so no accessor the page put on
+    // Object.prototype is asked for a member that is not given here.
+    fetchResource(internals.convertFileSrc(cmd, 'ipc'), {
+      __proto__: null,
+      method: 'POST',
+      body: data,
+      headers,
+    })
       .then((response) => readResponse(response, callback, error))
       .then(
         ([callbackId, data]) => internals.runCallback(callbackId, data),
@@ -64,9 +99,12 @@
       cmd,
       callback,
       error,
-      options: Object.assign({}, options, { customProtocolIpcBlocked: customProtocolIpcFailed }),
+      // Copied onto an object without a prototype, so that no setter the page put on
+      // Object.prototype swallows a member of the caller's options.
+      options: assign({ __proto__: null }, options, {
+        customProtocolIpcBlocked: customProtocolIpcFailed,
+      }),
       payload,
-      __SHELL_INVOKE_KEY__: invokeKey,
     }
     window.ipc.postMessage(processIpcMessage(fallback).data)
   }

@@ -5,8 +5,10 @@
 #endif
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_desktop_appearance.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
@@ -34,7 +36,8 @@ void presentOnCurrentWorkspace(GtkWindow* window) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::string applicationId) : applicationId_(std::move(applicationId)) {}
+GtkBackend::GtkBackend(std::string applicationId, CaptureDevices captureDevices)
+    : applicationId_(std::move(applicationId)), captureDevices_(captureDevices) {}
 
 GtkBackend::~GtkBackend() {
     appearance_.reset();
@@ -69,6 +72,15 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
                              G_CALLBACK(+[](GtkBackend* backend) { backend->startup(); }), this);
     g_signal_connect_swapped(application_, "activate",
                              G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }), this);
+    // Registering on the session bus is what g_application_run would do first; done here,
+    // its failure ends the program with the shell's own fatal line and status rather
+    // than GLib's message and status 1.
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+        std::string message = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        throw std::runtime_error("cannot register the application on the session bus: " + message);
+    }
     const int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.
@@ -79,7 +91,11 @@ int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
     }
     sink.exiting();
     sink_ = nullptr;
-    return status != 0 ? status : exitCode_;
+    if (status != 0) {
+        throw std::runtime_error("the application's main loop failed with status " +
+                                 std::to_string(status));
+    }
+    return exitCode_;
 }
 
 void GtkBackend::startup() {
@@ -148,13 +164,21 @@ WebKitWebContext* GtkBackend::webContext() {
 
 void GtkBackend::post(std::function<void()> work) {
     auto* boxed = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    const GSourceFunc run = +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+    };
+    const GDestroyNotify release =
+        +[](gpointer data) { delete static_cast<std::function<void()>*>(data); };
+    if (desktop::isMainThread()) {
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run, boxed, release);
+        return;
+    }
+    // From another thread the work is always queued for the main loop. Invoking would run
+    // it at once on the calling thread whenever that thread can acquire the main context,
+    // as it can once the loop has ended: the work, and the release of what it holds (the
+    // engine's requests among them), would then happen off the main thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run, boxed, release);
 }
 
 void GtkBackend::postAfter(std::chrono::milliseconds delay, std::function<void()> work) {

@@ -20,7 +20,12 @@ class DesktopAppearance;
 // EventSink calls and carries out the shell's decisions; it decides nothing.
 class GtkBackend final : public Backend {
   public:
-    explicit GtkBackend(std::string applicationId);
+    // Test builds only: the web views get the engine's fake camera and microphone, so
+    // that capture requests reach the shell on machines without devices.
+    enum class CaptureDevices { Real, Mock };
+
+    explicit GtkBackend(std::string applicationId,
+                        CaptureDevices captureDevices = CaptureDevices::Real);
     ~GtkBackend() override;
 
     std::string_view osName() const override { return "linux"; }
@@ -42,6 +47,7 @@ class GtkBackend final : public Backend {
     // Shared by every web view; made with the first one.
     WebKitWebContext* webContext();
     GtkWindowHandle* activeWindow();
+    bool mockCaptureDevices() const { return captureDevices_ == CaptureDevices::Mock; }
     GtkWindowHandle* findWindow(std::string_view label);
     void forgetWindow(std::string_view label);
     void onActivate();
@@ -54,6 +60,7 @@ class GtkBackend final : public Backend {
     void watchNetwork();
 
     std::string applicationId_;
+    CaptureDevices captureDevices_;
     GtkApplication* application_ = nullptr;
     EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;

@@ -3,7 +3,9 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
@@ -12,19 +14,56 @@
 namespace halvardine::platform::gtk {
 namespace {
 
-bridge::Bytes readBody(WebKitURISchemeRequest* request) {
-    bridge::Bytes body;
+struct RequestBody {
+    bridge::Bytes bytes;
+    bool overLimit = false;
+};
+
+// The size of a body the engine already holds in memory, when its stream can tell it
+// without being read.
+std::optional<goffset> knownSize(GInputStream* stream) {
+    if (!G_IS_SEEKABLE(stream) || !g_seekable_can_seek(G_SEEKABLE(stream))) {
+        return std::nullopt;
+    }
+    GSeekable* seekable = G_SEEKABLE(stream);
+    const goffset start = g_seekable_tell(seekable);
+    if (!g_seekable_seek(seekable, 0, G_SEEK_END, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    const goffset end = g_seekable_tell(seekable);
+    g_seekable_seek(seekable, start, G_SEEK_SET, nullptr, nullptr);
+    return end - start;
+}
+
+// Reads the body on the main thread, where the engine hands it over, but never more
+// than the protocol's limit: a larger body is refused unread, or as soon as reading
+// passes the limit when its size cannot be known beforehand.
+RequestBody readBody(WebKitURISchemeRequest* request) {
+    RequestBody body;
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) {
         return body;
     }
-    std::uint8_t chunk[16384];
+    if (const auto size = knownSize(stream)) {
+        if (*size > static_cast<goffset>(bridge::kMaxBodyBytes)) {
+            body.overLimit = true;
+            g_object_unref(stream);
+            return body;
+        }
+        body.bytes.reserve(static_cast<std::size_t>(*size));
+    }
+    std::vector<std::uint8_t> chunk(std::size_t{64} << 10);
     while (true) {
-        const gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
+        const gssize read =
+            g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
         if (read <= 0) {
             break;
         }
-        body.insert(body.end(), chunk, chunk + read);
+        if (body.bytes.size() + static_cast<std::size_t>(read) > bridge::kMaxBodyBytes) {
+            body = RequestBody{.overLimit = true};
+            break;
+        }
+        body.bytes.insert(body.bytes.end(), chunk.data(), chunk.data() + read);
     }
     g_object_unref(stream);
     return body;
@@ -77,6 +116,7 @@ struct PendingRequest {
 void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     auto& backend = *static_cast<GtkBackend*>(data);
     GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
+    RequestBody body = readBody(request);
     SchemeRequest value{
         .method = webkit_uri_scheme_request_get_http_method(request) != nullptr
                       ? webkit_uri_scheme_request_get_http_method(request)
@@ -85,7 +125,8 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
                     ? webkit_uri_scheme_request_get_path(request)
                     : "",
         .headers = readHeaders(request),
-        .body = readBody(request),
+        .body = std::move(body.bytes),
+        .bodyOverLimit = body.overLimit,
     };
     auto pending = std::make_shared<PendingRequest>(request);
     backend.sink().schemeRequest(

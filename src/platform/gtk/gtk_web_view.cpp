@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "bridge/scripts/script_renderer.hpp"
 #include "desktop/web_view_rules.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
@@ -69,14 +70,18 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    // The relay posts [frame URL, text]; anything else did not come from it.
+    // The relay posts [frame URL, text, invoke key]; anything else did not come from it.
     if (!jsc_value_is_array(value)) {
         return;
     }
     auto frameUrl = stringAt(value, 0);
     auto text = stringAt(value, 1);
-    if (frameUrl && text) {
-        window->backend.sink().scriptMessage(window->label, std::move(*text), std::move(*frameUrl));
+    auto invokeKey = stringAt(value, 2);
+    if (frameUrl && text && invokeKey) {
+        window->backend.sink().scriptMessage(window->label,
+                                             ScriptMessage{.text = std::move(*text),
+                                                           .frameUrl = std::move(*frameUrl),
+                                                           .invokeKey = std::move(*invokeKey)});
     }
 }
 
@@ -166,15 +171,15 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
 }
 
-gboolean onPermissionRequest(WebKitWebView* webView, WebKitPermissionRequest* request,
+gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
                              GtkWindowHandle* window) {
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
         !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
         return FALSE;  // the engine's default: denied
     }
-    // The request names no origin: it comes from the page the view shows.
-    const char* uri = webkit_web_view_get_uri(webView);
-    if (uri != nullptr && window->backend.sink().mediaCaptureAllowed(window->label, uri)) {
+    // The request names no origin, and webkit_web_view_get_uri already names the next
+    // page once a load starts: the shell judges the committed page instead.
+    if (window->backend.sink().mediaCaptureAllowed(window->label)) {
         webkit_permission_request_allow(request);
     } else {
         webkit_permission_request_deny(request);
@@ -237,7 +242,10 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(onScriptMessage), &window);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc",
                                                                          kShellWorld);
-    addUserScript(manager, scripts::kMessageRelayJs, kShellWorld);
+    addUserScript(manager,
+                  bridge::scripts::render(scripts::kMessageRelayJs,
+                                          {bridge::scripts::value("invoke_key", setup.invokeKey)}),
+                  kShellWorld);
     watchCancelledKeys(window, manager, kShellWorld);
     addUserScript(manager, scripts::kMessagePortJs);
     for (const std::string& script : setup.userScripts) {
@@ -254,6 +262,7 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     webkit_settings_set_javascript_can_open_windows_automatically(webSettings, FALSE);
     webkit_settings_set_enable_developer_extras(webSettings, settings.devtools.value_or(false));
     webkit_settings_set_enable_media_stream(webSettings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(webSettings, backend.mockCaptureDevices());
     if (settings.userAgent) {
         webkit_settings_set_user_agent(webSettings, settings.userAgent->c_str());
     }

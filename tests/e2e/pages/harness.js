@@ -9,3 +9,18 @@ window.report = function (name, value) {
         body: JSON.stringify({ name, value: value === undefined ? null : value }),
     });
 };
+
+// Makes every later request of this document to another origin fail, the shell's ipc
+// scheme included, as a page's own content security policy would.
+window.blockSchemeRequests = function () {
+    const policy = document.createElement('meta');
+    policy.httpEquiv = 'Content-Security-Policy';
+    policy.content = "connect-src 'self'";
+    document.head.appendChild(policy);
+};
+
+// Ends a hostile page: once its report has reached the harness, the window goes on to a
+// fresh page that makes one ordinary call.
+window.afterAttack = function (reported) {
+    Promise.resolve(reported).then(() => { window.location.href = '/hostile/normal_call.html'; });
+};

@@ -17,8 +17,15 @@ json validMessage() {
             {"error", 0},
             {"payload", {{"value", 1}}},
             {"options", {{"headers", {{"X-One", "1"}}}, {"customProtocolIpcBlocked", true}}},
-            {"__SHELL_INVOKE_KEY__", "01234567890123456789"},
             {"ignored", "extra member"}};
+}
+
+constexpr std::string_view kRelayKey = "01234567890123456789";
+
+ScriptMessageOutcome read(std::string text, std::string_view frameUrl = kPage) {
+    return readScriptMessage({.text = std::move(text),
+                              .frameUrl = std::string(frameUrl),
+                              .invokeKey = std::string(kRelayKey)});
 }
 
 // The description a console.error script shows, or nothing for other outcomes.
@@ -32,8 +39,11 @@ std::optional<std::string> consoleError(const ScriptMessageOutcome& outcome) {
     return json::parse(argument).get<std::string>();
 }
 
-TEST(ScriptMessage, BuildsTheCallRecord) {
-    const auto outcome = readScriptMessage(validMessage().dump() + " \n\t", kPage);
+TEST(ScriptMessage, BuildsTheCallRecordWithTheKeyTheRelayAdded) {
+    json message = validMessage();
+    // A key in the page's own text is not the call's key: only the relay's counts.
+    message["__SHELL_INVOKE_KEY__"] = "a key the page made up";
+    const auto outcome = read(message.dump() + " \n\t");
     ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome));
     const auto& record = std::get<CallRecord>(outcome);
     EXPECT_EQ(record.commandKey, "plugin:webview|print");
@@ -42,7 +52,7 @@ TEST(ScriptMessage, BuildsTheCallRecord) {
     EXPECT_EQ(record.pageUrl.href(), kPage);
     EXPECT_EQ(std::get<json>(record.body), json({{"value", 1}}));
     EXPECT_EQ(record.headers.get("x-one"), "1");
-    EXPECT_EQ(record.invokeKey, "01234567890123456789");
+    EXPECT_EQ(record.invokeKey, kRelayKey);
 }
 
 TEST(ScriptMessage, OptionsMayBeAbsentOrNullAndPayloadAnyValue) {
@@ -51,14 +61,14 @@ TEST(ScriptMessage, OptionsMayBeAbsentOrNullAndPayloadAnyValue) {
         json message = validMessage();
         message["options"] = options;
         message["payload"] = nullptr;
-        const auto outcome = readScriptMessage(message.dump(), kPage);
+        const auto outcome = read(message.dump());
         ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome)) << options;
         EXPECT_TRUE(std::get<CallRecord>(outcome).headers.empty());
         EXPECT_EQ(std::get<json>(std::get<CallRecord>(outcome).body), nullptr);
     }
     json message = validMessage();
     message.erase("options");
-    EXPECT_TRUE(std::holds_alternative<CallRecord>(readScriptMessage(message.dump(), kPage)));
+    EXPECT_TRUE(std::holds_alternative<CallRecord>(read(message.dump())));
 }
 
 TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
@@ -88,7 +98,6 @@ TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
         {"callback too large", with("callback", 4294967296u), "invalid type for `callback`"},
         {"callback fractional", with("callback", 1.5), "invalid type for `callback`"},
         {"error as text", with("error", "1"), "invalid type for `error`"},
-        {"key missing", without("__SHELL_INVOKE_KEY__"), "missing field `__SHELL_INVOKE_KEY__`"},
         {"options a number", with("options", 5), "invalid type for `options`"},
         {"headers an array", with("options", {{"headers", json::array({"a", "b"})}}),
          "invalid type for `options.headers`"},
@@ -102,7 +111,7 @@ TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
          "invalid type for `options.customProtocolIpcBlocked`"},
     };
     for (const Case& c : cases) {
-        const auto description = consoleError(readScriptMessage(c.text, kPage));
+        const auto description = consoleError(read(c.text));
         ASSERT_TRUE(description) << c.what;
         EXPECT_TRUE(description->starts_with(c.descriptionStart)) << c.what << ": " << *description;
     }
@@ -110,8 +119,7 @@ TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
 
 TEST(ScriptMessage, MessagesFromFramesWithoutAnAbsoluteUrlAreDropped) {
     for (const char* frameUrl : {"", "desktop/index.html", "//app.example.com/"}) {
-        EXPECT_TRUE(std::holds_alternative<DroppedMessage>(
-            readScriptMessage(validMessage().dump(), frameUrl)))
+        EXPECT_TRUE(std::holds_alternative<DroppedMessage>(read(validMessage().dump(), frameUrl)))
             << frameUrl;
     }
 }

@@ -119,6 +119,18 @@ TEST(SchemeRequest, RefusesUnreadableRequestsWithTheFirstFailingCheck) {
         {"content type not served", set("Content-Type", "Text/HTML; charset=\"utf-8\""),
          "content type text/html; charset=\"utf-8\" is not implemented"},
         {"any content type", set("Content-Type", "*/*"), "content type */* is not implemented"},
+        {"body over the limit, left unread",
+         [](SchemeRequest& r) {
+             r.body.clear();
+             r.bodyOverLimit = true;
+         },
+         "request body is larger than the limit of 16777216 bytes"},
+        {"body over the limit comes after the headers",
+         [](SchemeRequest& r) {
+             r.bodyOverLimit = true;
+             r.headers.set("Shell-Error", "x");
+         },
+         "Shell error header value must be a numeric string"},
     };
     for (const Case& c : cases) {
         auto request = validRequest();
@@ -128,6 +140,23 @@ TEST(SchemeRequest, RefusesUnreadableRequestsWithTheFirstFailingCheck) {
         EXPECT_EQ(response.headers, withCors({{"Content-Type", "text/plain"}})) << c.what;
         EXPECT_EQ(std::string(response.body.begin(), response.body.end()), c.message) << c.what;
     }
+}
+
+TEST(SchemeRequest, LargeJsonBodiesAreLeftForTheBodyStepWithTheRestChecked) {
+    auto request = validRequest();
+    request.body = bytes("[" + std::string(kInlineParseBytes, ' ') + "1]");
+    auto headers = readSchemeHeaders(request, WebViewState::Alive);
+    ASSERT_TRUE(std::holds_alternative<PendingBody>(headers));
+    const auto& pending = std::get<PendingBody>(headers);
+    EXPECT_TRUE(parsesLargeBody(pending));
+    EXPECT_EQ(pending.record.invokeKey, "01234567890123456789");
+    auto outcome = readSchemeBody(std::get<PendingBody>(std::move(headers)));
+    ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome));
+    EXPECT_EQ(std::get<json>(std::get<CallRecord>(outcome).body), json::array({1}));
+
+    request.body = bytes("[1]");
+    EXPECT_FALSE(
+        parsesLargeBody(std::get<PendingBody>(readSchemeHeaders(request, WebViewState::Alive))));
 }
 
 TEST(SchemeRequest, JsonBodyThatDoesNotParseGivesTheParsersDescription) {

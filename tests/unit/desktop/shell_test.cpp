@@ -158,3 +158,24 @@ TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetwork
 
 }  // namespace
 }  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+namespace {
+
+// The engine's capture request names no origin, and the web view's own address names the
+// next page as soon as a load starts: the shell judges the page whose load it last saw
+// committed, whatever the window is loading meanwhile.
+TEST_F(ShellLifecycle, CameraAndMicrophoneAreJudgedByTheCommittedPage) {
+    shell.ready();
+    EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "nothing committed yet";
+    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://other.example.org/page");
+    EXPECT_FALSE(shell.mediaCaptureAllowed("main"));
+    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    EXPECT_TRUE(shell.mediaCaptureAllowed("main"));
+    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com:8443/x");
+    EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "another port is another site";
+    EXPECT_FALSE(shell.mediaCaptureAllowed("unknown"));
+}
+
+}  // namespace
+}  // namespace halvardine::desktop

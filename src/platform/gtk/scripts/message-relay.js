@@ -1,7 +1,11 @@
 // Runs in the shell's isolated script world of the top frame only. Relays what the
 // page posted through `window.ipc` to the native "ipc" handler, together with the
-// address of the document that posted it, read here where the page cannot alter it.
+// address of the document that posted it, read here where the page cannot alter it,
+// and this launch's invoke key. The key is added here, in a world the page cannot
+// reach, so that it never travels in the event the page world dispatches: any
+// script of the page can listen for that event.
 (function () {
+    const invokeKey = __TEMPLATE_invoke_key__;
     const handler = window.webkit.messageHandlers.ipc;
     const post = handler.postMessage.bind(handler);
     const location = window.location;
@@ -9,7 +13,7 @@
         '__shell_ipc_message__',
         (event) => {
             if (typeof event.detail === 'string') {
-                post([location.href, event.detail]);
+                post([location.href, event.detail, invokeKey]);
             }
         },
         true,

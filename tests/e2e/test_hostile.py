@@ -1,0 +1,152 @@
+"""Pages that attack the shell from the page, in the real app: after each the app still
+runs, answers a normal call, and quits with status 0."""
+
+import time
+
+from harness import OTHER_HOST, AppTestCase, TestServer, poll
+
+REFUSED = "Command {} not allowed by ACL"
+
+
+class HostileCase(AppTestCase):
+    """Each hostile page ends by going on to hostile/normal_call.html (afterAttack in
+    harness.js), a fresh document that makes one ordinary call."""
+
+    def assert_still_serving(self, timeout=60):
+        """The normal call was answered, the app still runs, and closing its window ends
+        it with 0."""
+        self.assertEqual(self.server.wait_for_result("normal-call", timeout=timeout),
+                         {"error": REFUSED.format("plugin:webview|print")})
+        self.assertIsNone(self.app.process.poll(), "the app ended during the attack")
+        self.press_close_button(self.wait_for_window())
+        self.assertEqual(self.app.wait_for_exit(), 0, self.app.stderr_lines[-10:])
+
+
+class KeyListener(HostileCase):
+    start_page = "hostile/key_listener.html"
+
+    def test_no_page_listener_ever_sees_the_invoke_key(self):
+        results = self.server.wait_for_result("key-listener", timeout=60)
+        refusals = [{"error": REFUSED.format("plugin:webview|print")},
+                    {"error": "Command no_such_command not found"},
+                    {"error": "data not found"}]
+        self.assertEqual(results["primary"], refusals)
+        self.assertEqual(results["fallback"], refusals)
+        # The page saw every fallback message go by, and nothing it saw is a key.
+        self.assertGreaterEqual(results["messagesSeen"], 3)
+        self.assertGreater(results["candidates"], 0)
+        self.assertEqual(results["answeredProbes"], 0)
+        self.assert_still_serving()
+
+
+def resident_kib(pid):
+    """The resident memory of a process, in KiB."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class LargeRequests(HostileCase):
+    start_page = "hostile/large_requests.html"
+    seconds = 20
+
+    def setUp(self):
+        super().setUp()
+        self.server.page_data["seconds"] = self.seconds
+
+    def test_the_window_stays_responsive_while_very_large_requests_are_read(self):
+        window = self.wait_for_window()
+        self.server.wait_for_result("large-started", timeout=60)
+        before = resident_kib(self.app.process.pid)
+        # While the requests stream in: the window follows resizes at once, which needs
+        # the main thread, and its menu opens from the keyboard.
+        delays = []
+        for step in range(6):
+            count = self.app.event_count()
+            width = 900 + 40 * step
+            started = time.monotonic()
+            self.display.xdotool("windowsize", window, str(width), "700")
+            self.app.wait_for_event("shell://resize", lambda size: size["width"] == width,
+                                    after=count, timeout=5)
+            delays.append(time.monotonic() - started)
+        self.key(window, "F10")
+        poll(lambda: len(self.app_windows()) > 1, 5, "the menu to open")
+        self.key(window, "Escape")
+        counts = self.server.wait_for_result("large-requests", timeout=self.seconds + 60)
+        after = resident_kib(self.app.process.pid)
+        print(f"\nlarge requests in {self.seconds} s: {counts}; resize answered within "
+              f"{max(delays):.2f} s at most; shell process resident memory "
+              f"{before // 1024} MiB -> {after // 1024} MiB")
+        self.assertGreater(counts["underLimit"], 0)
+        answers = counts["answers"]
+        answered = lambda start: sum(n for text, n in answers.items() if text.startswith(start))
+        self.assertEqual(answered("request body is larger than the limit"), counts["overLimit"])
+        self.assertEqual(answered("[json.exception.parse_error"), counts["malformed"])
+        self.assert_still_serving()
+
+
+
+class Floods(HostileCase):
+    start_page = "hostile/flood.html"
+    calls = 20000
+    wrong_key = 5000
+
+    def setUp(self):
+        super().setUp()
+        self.server.page_data.update(calls=self.calls, wrongKey=self.wrong_key)
+
+    def test_floods_of_refused_and_wrong_key_calls(self):
+        memory = {}
+        for count, name in enumerate(["start", "scheme", "fallback", "wrongKey"], start=1):
+            phase = self.server.wait_for_result("flood-phase", timeout=300, count=count)
+            self.assertEqual(phase["name"], name)
+            memory[name] = resident_kib(self.app.process.pid)
+            if "settled" in phase:
+                self.assertEqual(phase["settled"], self.calls, name)
+                print(f"\n{name}: {self.calls} refused calls settled in {phase['seconds']:.1f} s "
+                      f"({self.calls / phase['seconds']:.0f}/s)", end="")
+            self.server.page_data["next"] = name
+        print(f"\nwrong keys: {self.wrong_key} requests sent; shell process resident memory "
+              + ", ".join(f"{name} {kib // 1024} MiB" for name, kib in memory.items()))
+        self.server.wait_for_result("flood", timeout=120)
+        # Once warm, refusing calls takes no lasting memory; a generous bound, not a figure.
+        self.assertLess(memory["fallback"] - memory["scheme"], 64 * 1024)
+        # The wrong-key lines are bounded to about one a second, whatever the flood.
+        wrong_lines = [line for line in self.app.shell_stderr() if "invoke key" in line]
+        self.assertLess(len(wrong_lines), 60, wrong_lines[:3])
+        self.assert_still_serving()
+
+
+class ReloadsInTheMiddleOfCalls(HostileCase):
+    start_page = "hostile/reload_mid_call.html"
+
+    def test_answers_to_a_document_that_went_away_find_nothing_and_harm_nothing(self):
+        self.assertEqual(self.server.wait_for_result("reloads", timeout=120), 6)
+        self.assert_still_serving()
+
+
+class CrossOriginFrame(HostileCase):
+    start_page = "hostile/frame_host.html"
+    launch = False
+
+    def setUp(self):
+        self.other = TestServer(host=OTHER_HOST)
+        self.addCleanup(self.other.close)
+        super().setUp()
+        self.server.page_data["other"] = self.other.origin
+        self.app = self.start_app()
+
+    def test_a_frame_of_another_site_reaches_neither_the_bridge_nor_the_relay(self):
+        results = self.other.wait_for_result("frame-attack", timeout=60)
+        self.assertEqual(results, {
+            "ownBridge": "undefined", "ownIpc": "undefined", "ownHandlers": "undefined",
+            "parentBridge": "SecurityError", "parentIpc": "SecurityError",
+            "parentEvent": "SecurityError", "ownEvent": "boolean", "topPostMessage": "undefined",
+            "wrongKeyFetch": "pending",
+        })
+        # The app's page goes on calling as before.
+        self.assertEqual(self.server.wait_for_result("host-after-frame"),
+                         REFUSED.format("plugin:webview|print"))
+        self.assert_still_serving()
