@@ -34,7 +34,19 @@ std::string answerScript(std::string_view message) {
            std::string(kRefusal) + ")";
 }
 
+// Reads what any handler of the protocol must read (the headers that carry the call's
+// ids and key, and the body), and answers.
 void answerScheme(WebKitURISchemeRequest* request, gpointer) {
+    SoupMessageHeaders* requestHeaders = webkit_uri_scheme_request_get_http_headers(request);
+    if (requestHeaders != nullptr) {
+        soup_message_headers_get_one(requestHeaders, "Shell-Invoke-Key");
+    }
+    if (GInputStream* requestBody = webkit_uri_scheme_request_get_http_body(request)) {
+        char chunk[4096];
+        while (g_input_stream_read(requestBody, chunk, sizeof chunk, nullptr, nullptr) > 0) {
+        }
+        g_object_unref(requestBody);
+    }
     GInputStream* body =
         g_memory_input_stream_new_from_data(kRefusal.data(), kRefusal.size(), nullptr);
     WebKitURISchemeResponse* response =
