@@ -165,18 +165,31 @@ def descendants(root):
     return found
 
 
-def pss_bytes(pid):
+def memory_bytes(pid, fields):
+    """The sum of the named fields of the process's memory summary, in bytes."""
+    total = 0
     try:
         for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1]) * 1024
+            name, _, rest = line.partition(":")
+            if name in fields:
+                total += int(rest.split()[0]) * 1024
     except OSError:
         pass
-    return 0
+    return total
+
+
+def pss_bytes(pid):
+    return memory_bytes(pid, ("Pss",))
 
 
 def tree_pss(root):
     return sum(pss_bytes(pid) for pid in descendants(root))
+
+
+def tree_private(root):
+    """Memory that only the tree's processes use. Unlike PSS, it does not fall when
+    other programs on the machine map the same libraries."""
+    return sum(memory_bytes(pid, ("Private_Clean", "Private_Dirty")) for pid in descendants(root))
 
 
 def process_kind(pid, root):
@@ -275,8 +288,8 @@ class Launch:
     def pss(self):
         return tree_pss(self.process.pid)
 
-    def own_pss(self):
-        return pss_bytes(self.process.pid)
+    def private(self):
+        return tree_private(self.process.pid)
 
     def task(self, task):
         self.server.give(task)
@@ -304,7 +317,7 @@ TRANSPORTS = ("scheme", "message")
 
 
 def measure_rounds(programs, env, server, rounds, seconds):
-    samples = {name: {"start": [], "pss": [], "timeline": [],
+    samples = {name: {"start": [], "pss": [], "private": [], "timeline": [],
                       **{transport: [] for transport in TRANSPORTS},
                       **{transport + " cpu": [] for transport in TRANSPORTS}}
                for name in programs}
@@ -318,7 +331,7 @@ def measure_rounds(programs, env, server, rounds, seconds):
             launch = Launch(programs[name], env, server)
             try:
                 time.sleep(SETTLE_SECONDS)  # a quiet time the memory figure is taken after
-                pss = launch.pss()
+                pss, private = launch.pss(), launch.private()
                 done = {transport: launch.calls(transport, seconds=seconds)
                         for transport in TRANSPORTS}
             finally:
@@ -327,6 +340,7 @@ def measure_rounds(programs, env, server, rounds, seconds):
             sample["start"].append(launch.start_ms())
             sample["timeline"].append(launch.timeline())
             sample["pss"].append(pss / MIB)
+            sample["private"].append(private / MIB)
             for transport in TRANSPORTS:
                 sample[transport].append(done[transport]["count"] / done[transport]["seconds"])
                 sample[transport + " cpu"].append(done[transport]["cpuPerCall"])
@@ -341,16 +355,21 @@ def measure_soak(programs, env, server, count):
     """The app's own process (not its helpers) before and after count refused calls
     over each transport."""
     launch = Launch(programs["app"], env, server)
+    pid = launch.process.pid
+
+    def figures(label, rate=None):
+        return (label, pss_bytes(pid), memory_bytes(pid, ("Private_Clean", "Private_Dirty")),
+                launch.pss(), rate)
+
     try:
         time.sleep(SETTLE_SECONDS)
-        figures = [("after load", launch.own_pss(), launch.pss(), None)]
+        rows = [figures("after load")]
         for transport in TRANSPORTS:
             done = launch.calls(transport, count=count)
-            figures.append((f"after {count} by {transport}", launch.own_pss(), launch.pss(),
-                            done["count"] / done["seconds"]))
+            rows.append(figures(f"after {count} by {transport}", done["count"] / done["seconds"]))
     finally:
         launch.close()
-    return figures
+    return rows
 
 
 # --- Reporting ----------------------------------------------------------------------------------
@@ -373,6 +392,7 @@ def print_table(samples, rounds):
     difference = lambda ours, theirs: f"{ours - theirs:+.1f} MiB"  # noqa: E731
     row("start to page loaded (ms)", "start", "ms", 1, ratio)
     row("PSS of the process tree (MiB)", "pss", "MiB", 1, difference)
+    row("private memory of the tree (MiB)", "private", "MiB", 1, difference)
     row("round trips/s, scheme POST", "scheme", "/s", 0, ratio)
     row("round trips/s, message handler", "message", "/s", 0, ratio)
 
@@ -400,15 +420,15 @@ def print_table(samples, rounds):
         print(f"{step:<34}{ours:>10.1f}{theirs:>10.1f}{ours - theirs:>+12.1f}")
 
 
-def print_soak(figures):
-    print("\nthe app's memory over refused calls (PSS in MiB)")
-    print(f"{'':<34}{'app process':>12}{'whole tree':>12}{'calls/s':>10}")
-    first_own, first_tree = figures[0][1], figures[0][2]
-    for label, own, tree, per_second in figures:
+def print_soak(rows):
+    print("\nthe app's memory over refused calls (MiB)")
+    print(f"{'':<34}{'own PSS':>10}{'own private':>13}{'tree PSS':>10}{'calls/s':>10}")
+    for label, own, private, tree, per_second in rows:
         rate = f"{per_second:.0f}" if per_second else ""
-        print(f"{label:<34}{own / MIB:>12.1f}{tree / MIB:>12.1f}{rate:>10}")
-    last = figures[-1]
-    print(f"{'growth':<34}{(last[1] - first_own) / MIB:>+12.1f}{(last[2] - first_tree) / MIB:>+12.1f}")
+        print(f"{label:<34}{own / MIB:>10.1f}{private / MIB:>13.1f}{tree / MIB:>10.1f}{rate:>10}")
+    first, last = rows[0], rows[-1]
+    print(f"{'growth':<34}{(last[1] - first[1]) / MIB:>+10.1f}{(last[2] - first[2]) / MIB:>+13.1f}"
+          f"{(last[3] - first[3]) / MIB:>+10.1f}")
 
 
 def main():
@@ -432,10 +452,12 @@ def main():
         load = os.getloadavg()
         print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}, "
               f"{os.cpu_count()} CPUs", flush=True)
-        samples = measure_rounds(programs, display.env, server, args.rounds, args.seconds)
+        samples = (measure_rounds(programs, display.env, server, args.rounds, args.seconds)
+                   if args.rounds else None)
         soak = measure_soak(programs, display.env, server, args.soak) if args.soak else None
         load = os.getloadavg()
-        print_table(samples, args.rounds)
+        if samples:
+            print_table(samples, args.rounds)
         if soak:
             print_soak(soak)
         print(f"\nload average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
