@@ -2,8 +2,11 @@
 # Sets up a fresh Debian machine and then runs the app or the tests.
 #   tools/dev.sh run        install packages, build, start the app (the production frontend)
 #   tools/dev.sh demo       install packages, serve the sample frontend, build the app for it, start it
-#   tools/dev.sh test       install packages, build, run the whole test suite
+#   tools/dev.sh test       install packages, build, run the whole test suite, then a
+#                           short pass of every fuzz target on its corpus
 #   tools/dev.sh sanitize   the same tests under AddressSanitizer and UBSan
+#   tools/dev.sh fuzz [S]   build the fuzz targets and run each for S seconds (default 60),
+#                           printing executions and findings per target
 #   tools/dev.sh bench      install packages, build in release, run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,11 +53,18 @@ test)
     install_packages
     build debug
     ctest --preset debug
+    build fuzz
+    ctest --preset fuzz
     ;;
 sanitize)
     install_packages
     build sanitize
     ctest --preset sanitize
+    ;;
+fuzz)
+    install_packages
+    build fuzz
+    nice -n 10 python3 tests/fuzz/run_fuzzers.py --build-dir build/fuzz --seconds "${2:-60}"
     ;;
 bench)
     install_packages
@@ -63,7 +73,7 @@ bench)
     python3 bench/beside_bare.py build/release "${@:2}"
     ;;
 *)
-    echo "usage: tools/dev.sh run|demo|test|sanitize|bench" >&2
+    echo "usage: tools/dev.sh run|demo|test|sanitize|fuzz [seconds]|bench" >&2
     exit 2
     ;;
 esac

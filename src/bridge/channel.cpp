@@ -1,5 +1,6 @@
 #include "bridge/channel.hpp"
 
+#include "bridge/scripts/script_renderer.hpp"
 #include "bridge/wire_format.hpp"
 
 namespace halvardine::bridge {
@@ -52,7 +53,12 @@ std::string Channel::message(ChannelData data) {
     }
     if (const auto* json = std::get_if<OkJson>(&data);
         json && json->jsonText.size() <= kInlineJsonLimit) {
-        return runCallbackScript(id_, deliveryObject(json->jsonText, index));
+        // Written into an object literal, a "__proto__" member would become the value's
+        // prototype; such text goes through JSON.parse instead.
+        const std::string message = mayHoldProtoMember(json->jsonText)
+                                        ? scripts::scriptLiteralOfJsonText(json->jsonText)
+                                        : json->jsonText;
+        return runCallbackScript(id_, deliveryObject(message, index));
     }
     const std::uint32_t dataId = cache_.store(std::move(data));
     return fetchScript(dataId, id_, index);

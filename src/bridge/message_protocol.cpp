@@ -142,15 +142,17 @@ class MessageReader {
     std::optional<std::string> failure_;
 };
 
-// An answer's JSON text as the argument of runCallback: large objects and arrays
-// in script-literal form, everything else as it is.
+// An answer's JSON text as the argument of runCallback: large objects and arrays,
+// and text that an object literal would read differently, in script-literal form;
+// everything else as it is.
 std::string answerArgument(std::string jsonText) {
     const bool large =
         jsonText.size() > kLargeAnswerBytes && (jsonText.front() == '{' || jsonText.front() == '[');
     // The literal is never shorter than the text plus the JSON.parse('') around it,
     // so texts that long are not even converted.
     constexpr std::size_t kWrapperSize = std::string_view("JSON.parse('')").size();
-    if (!large || jsonText.size() + kWrapperSize >= kScriptLiteralLimit) {
+    if (!(large || mayHoldProtoMember(jsonText)) ||
+        jsonText.size() + kWrapperSize >= kScriptLiteralLimit) {
         return jsonText;
     }
     std::string literal = scripts::scriptLiteralOfJsonText(jsonText);

@@ -32,6 +32,11 @@ std::string dumpLenient(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+bool mayHoldProtoMember(std::string_view jsonText) {
+    return jsonText.find("__proto__") != std::string_view::npos ||
+           jsonText.find("\\u") != std::string_view::npos;
+}
+
 std::string byteArrayJson(const Bytes& bytes) {
     std::string text;
     text.reserve(bytes.size() * 4 + 2);

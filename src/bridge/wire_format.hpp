@@ -27,6 +27,13 @@ std::optional<std::uint32_t> parseDecimalU32(std::string_view text,
 // it becomes U+FFFD instead of failing.
 std::string dumpLenient(const nlohmann::json& value);
 
+// Whether JSON text may hold an object member named "__proto__", written plainly or
+// with escapes. Evaluated as an object literal, such a member sets the object's
+// prototype instead of adding a property, so the page would not get the value the text
+// stands for: such text must reach the page through JSON.parse. Any "\u" escape counts,
+// since it could spell the name; the answer then only takes the slower form.
+bool mayHoldProtoMember(std::string_view jsonText);
+
 // The JSON array of a byte string's values, such as [0,255].
 std::string byteArrayJson(const Bytes& bytes);
 

@@ -43,21 +43,22 @@ std::optional<std::string> percentDecodePath(std::string_view encoded) {
     return decoded;
 }
 
+// A file URI names a file on this machine when its host is empty or "localhost"
+// (which the URL parser turns into empty). Drag sources always write the two
+// slashes of an authority; a URI without them is not one of theirs and is skipped.
 std::optional<std::string> localPathOf(std::string_view uri) {
-    constexpr std::string_view scheme = "file://";
-    if (!app::equalsIgnoringAsciiCase(uri.substr(0, scheme.size()), scheme)) {
+    constexpr std::string_view prefix = "file://";
+    // A raw NUL cannot be part of a path and would cut it short wherever it is passed
+    // on as a C string.
+    if (!app::equalsIgnoringAsciiCase(uri.substr(0, prefix.size()), prefix) ||
+        uri.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string_view rest = uri.substr(scheme.size());
-    const std::size_t pathStart = rest.find('/');
-    if (pathStart == std::string_view::npos) {
+    const auto url = app::Url::parse(uri);
+    if (!url || url->scheme() != "file" || !url->host().empty()) {
         return std::nullopt;
     }
-    const std::string_view host = rest.substr(0, pathStart);
-    if (!host.empty() && !app::equalsIgnoringAsciiCase(host, "localhost")) {
-        return std::nullopt;
-    }
-    return percentDecodePath(rest.substr(pathStart));
+    return percentDecodePath(url->path());
 }
 
 }  // namespace

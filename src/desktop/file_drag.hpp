@@ -26,8 +26,8 @@ DragPosition dragPosition(double x, double y);
 //
 // Only file URIs with an empty host or "localhost" name a file on this machine; other
 // URIs (web links, files on other hosts) are skipped, so a drag that carries no files gives
-// an empty list. The path is percent-decoded. A URI whose path is malformed, or decodes to
-// a NUL byte or an escaped "/", names no file and is skipped too.
+// an empty list. The path is percent-decoded. A URI whose path is malformed, holds a NUL
+// byte (raw or escaped) or an escaped "/", names no file and is skipped too.
 std::vector<std::string> pathsFromUriList(std::span<const std::string> uris);
 
 }  // namespace halvardine::desktop

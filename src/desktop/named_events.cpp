@@ -11,6 +11,10 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Clang 14, which builds the fuzz targets, deduces an aggregate's template arguments
+// only through a guide.
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 constexpr std::array<std::pair<EventName, std::string_view>, 14> kEventNames{{
     {EventName::Resize, "shell://resize"},

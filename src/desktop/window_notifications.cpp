@@ -14,6 +14,10 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
+// Clang 14, which builds the fuzz targets, deduces an aggregate's template arguments
+// only through a guide.
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // Rounds half away from zero (std::round) and saturates, so that no size or position the
 // toolkit reports can overflow the integer it is stored in.

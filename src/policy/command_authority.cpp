@@ -7,13 +7,23 @@
 namespace halvardine::policy {
 namespace {
 
-bool contextMatches(const ExecutionContext& context, const CallOrigin& origin) {
+// Which table an entry comes from: an entry whose pattern cannot be read errs
+// towards refusing, so it denies every remote page and allows none.
+enum class EntryKind { Allow, Deny };
+
+bool contextMatches(const ExecutionContext& context, const CallOrigin& origin, EntryKind kind) {
     if (std::holds_alternative<LocalContext>(context)) {
         return std::holds_alternative<LocalOrigin>(origin);
     }
     const auto* remote = std::get_if<RemoteOrigin>(&origin);
-    return remote != nullptr &&
-           std::get<RemoteContext>(context).urlPattern.matches(remote->pageUrl);
+    if (remote == nullptr) {
+        return false;
+    }
+    const UrlPattern& pattern = std::get<RemoteContext>(context).urlPattern;
+    if (!pattern.isReadable()) {
+        return kind == EntryKind::Deny;
+    }
+    return pattern.matches(remote->pageUrl);
 }
 
 bool anyGlobMatches(const std::vector<std::string>& patterns, const std::string& label) {
@@ -31,8 +41,13 @@ const std::vector<PolicyEntry>* entriesFor(const Entries& table, std::string_vie
 }  // namespace
 
 bool labelGlobMatches(const std::string& pattern, const std::string& label) {
+    // fnmatch reads C strings and would stop at a NUL, matching a label by its first
+    // part only, so a NUL in either matches nothing.
+    if (pattern.find('\0') != std::string::npos || label.find('\0') != std::string::npos) {
+        return false;
+    }
     // Flags 0: no FNM_PATHNAME or FNM_PERIOD, so "/" and a leading "." are plain
-    // characters. Labels are the shell's own names and hold no NUL.
+    // characters.
     return fnmatch(pattern.c_str(), label.c_str(), 0) == 0;
 }
 
@@ -54,7 +69,7 @@ GrantLookup CommandAuthority::resolve(std::string_view commandKey, const CallOri
         if (const auto* denied = entriesFor(policy_.denied, commandKey)) {
             // A deny entry is not limited by labels: its context alone decides.
             if (std::any_of(denied->begin(), denied->end(), [&](const PolicyEntry& entry) {
-                    return contextMatches(entry.context, origin);
+                    return contextMatches(entry.context, origin, EntryKind::Deny);
                 })) {
                 return lookup;
             }
@@ -62,7 +77,7 @@ GrantLookup CommandAuthority::resolve(std::string_view commandKey, const CallOri
         if (const auto* allowed = entriesFor(policy_.allowed, commandKey)) {
             std::vector<PolicyEntry> approving;
             for (const PolicyEntry& entry : *allowed) {
-                if (contextMatches(entry.context, origin) &&
+                if (contextMatches(entry.context, origin, EntryKind::Allow) &&
                     (anyGlobMatches(entry.webviewLabels, caller.label) ||
                      anyGlobMatches(entry.windowLabels, caller.window.windowLabel))) {
                     approving.push_back(entry);

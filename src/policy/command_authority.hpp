@@ -32,7 +32,8 @@ class CommandAuthority {
     // lock; only the grant tables are consulted on the call path.
     const ManifestMap& manifests() const { return manifests_; }
 
-    // Looks a call up in the grant tables. A matching deny entry refuses it
+    // Looks a call up in the grant tables. A matching deny entry (or a remote one whose
+    // page pattern cannot be evaluated, for a remote page) refuses it
     // whatever its labels; otherwise the allow entries whose context matches and
     // whose webview- or window-label globs match the caller approve it. The
     // caller's window label is read under its window reference's lock, which is
@@ -48,7 +49,7 @@ class CommandAuthority {
 
 // Whether a Unix shell glob matches a label: "*" any text, "?" any one character,
 // "[a-c]" and "[!a-c]" one character in or outside a list; case-sensitive, with no
-// special meaning for "/" or a leading ".".
+// special meaning for "/" or a leading ".". A NUL in either matches nothing.
 bool labelGlobMatches(const std::string& pattern, const std::string& label);
 
 }  // namespace halvardine::policy

@@ -64,6 +64,20 @@ void writeLineToStandardError(std::string_view line) {
 
 Gate::Gate(GateDependencies dependencies) : deps_(std::move(dependencies)) {}
 
+void Gate::reportWrongKey(std::string_view webViewLabel) const {
+    const auto heldBack = wrongKeyLines_.admit(webViewLabel, deps_.clock());
+    if (!heldBack) {
+        return;
+    }
+    std::string line =
+        "A page call was dropped because its invoke key did not match this launch's key.";
+    if (*heldBack > 0) {
+        line += " " + std::to_string(*heldBack) +
+                " more such calls of this web view were dropped since the previous line.";
+    }
+    deps_.diagnostics(line);
+}
+
 void Gate::receive(bridge::CallRecord call, const CallingWebView& caller,
                    bridge::Responder responder) const {
     const CallOrigin origin = classifyOrigin(call.pageUrl, deps_.frontendLocation, deps_.schemes);
@@ -71,8 +85,7 @@ void Gate::receive(bridge::CallRecord call, const CallingWebView& caller,
     if (!keysEqual(deps_.invokeKey, call.invokeKey)) {
         // The responder goes out of scope unanswered: a page without the key
         // learns nothing, not even that a command exists.
-        deps_.diagnostics(
-            "A page call was dropped because its invoke key did not match this launch's key.");
+        reportWrongKey(caller.label);
         return;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "policy/calling_web_view.hpp"
 #include "policy/command_authority.hpp"
 #include "policy/command_group.hpp"
+#include "policy/diagnostic_throttle.hpp"
 
 namespace halvardine::policy {
 
@@ -49,12 +51,15 @@ struct GateDependencies {
     const CommandGroupRegistry& groups;
     ApplicationHandler application = handleNoApplicationCommand;
     DiagnosticSink diagnostics = writeLineToStandardError;
+    // The time that bounds the wrong-key lines (DiagnosticThrottle).
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
 // The one way from a page call to a command. It answers a call with a refusal, or
 // hands it to the group or application handler that serves it, or drops it
-// unanswered when the invoke key is wrong. It keeps no state between calls and can
-// be used from several threads at once.
+// unanswered when the invoke key is wrong. Its decisions keep no state between calls;
+// the only thing it remembers is when it last wrote a wrong-key line for each web view.
+// It can be used from several threads at once.
 class Gate {
   public:
     explicit Gate(GateDependencies dependencies);
@@ -63,7 +68,10 @@ class Gate {
                  bridge::Responder responder) const;
 
   private:
+    void reportWrongKey(std::string_view webViewLabel) const;
+
     GateDependencies deps_;
+    mutable DiagnosticThrottle wrongKeyLines_;
 };
 
 }  // namespace halvardine::policy

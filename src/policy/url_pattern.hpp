@@ -4,28 +4,26 @@
 #include <string>
 
 #include "app/url.hpp"
+#include "app/url_pattern.hpp"
 
 namespace halvardine::policy {
 
-// The page addresses a remote grant entry applies to, written in URL Pattern
-// syntax. Full pattern matching (wildcards, named groups, regular expressions) is
-// not built yet. Until it is, only the plainest form is understood: a canonical
-// absolute address with a path and without credentials, query, fragment or any
-// pattern syntax, such as "https://app.example.com/desktop". It matches pages with
-// that scheme, host, port and path, whatever their query and fragment, as the full
-// matcher would. Every other pattern matches nothing, so that a grant can never
-// reach further than its author wrote by accident of an unfinished matcher.
+// The page addresses a remote grant entry applies to, written as a URL pattern
+// string such as "https://*.example.org/embed/*". The text is kept as written;
+// a pattern that does not construct (bad syntax, a relative pattern, a broken
+// regular expression) is unreadable and matches no page by itself. What an
+// unreadable pattern means for a grant is the gate's decision.
 class UrlPattern {
   public:
-    explicit UrlPattern(std::string text);
+    explicit UrlPattern(std::string text, app::UrlPatternOptions options = {});
 
     const std::string& text() const { return text_; }
+    bool isReadable() const { return pattern_.has_value(); }
     bool matches(const app::Url& url) const;
 
   private:
     std::string text_;
-    // Set only when the text is a plain address in canonical form.
-    std::optional<app::Url> address_;
+    std::optional<app::UrlPattern> pattern_;
 };
 
 }  // namespace halvardine::policy

@@ -49,6 +49,22 @@ class BridgeTransports(AppTestCase):
         self.assertNotIn("not-the-key-of-this-launch", lines[0])
 
 
+class UnusualPageAddress(AppTestCase):
+    launch = False
+    QUERY_AND_FRAGMENT = "?tab=a|b&r=[1]^{2}#/r/{id}|[x]^"
+
+    def test_a_fallback_call_from_an_address_with_unescaped_delimiters_is_answered(self):
+        address = self.server.origin + "/bridge/address.html" + self.QUERY_AND_FRAGMENT
+        self.server.start_page = address
+        self.app = self.start_app()
+        results = self.server.wait_for_result("address")
+        # The engine keeps these characters as they are, so the shell reads them so.
+        self.assertEqual(results["href"], address)
+        # Answered, and as the app's own page: the gate found the page local.
+        self.assertEqual(results["appCommand"], {"error": "Command no_such_command not found"})
+        self.assertEqual(results["groupCommand"], {"error": REFUSED.format("plugin:webview|print")})
+
+
 class RemotePage(AppTestCase):
     launch = False
 

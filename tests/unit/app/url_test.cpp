@@ -41,6 +41,24 @@ TEST(Url, OpaquePathsAreNotHierarchical) {
     }
 }
 
+// WebKit leaves these characters unescaped in a page's address, and the shell must
+// read the address it is handed exactly as the page's own URL type does.
+TEST(Url, KeepsWhatWebEnginesLeaveUnescapedInQueryAndFragment) {
+    const auto url = Url::parse("https://app.example.com/desktop?tab=a|b&r=[1]^`{x}#/r/{id}|[2]^");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->href(), "https://app.example.com/desktop?tab=a|b&r=[1]^`{x}#/r/{id}|[2]^");
+    EXPECT_EQ(url->query(), "tab=a|b&r=[1]^`{x}");
+    EXPECT_EQ(url->fragment(), "/r/{id}|[2]^");
+    EXPECT_EQ(url->origin(), "https://app.example.com");
+}
+
+TEST(Url, OriginsOfOpaqueSchemesAreNull) {
+    for (const char* text : {"about:blank", "file:///tmp/x", "shell://localhost/a"}) {
+        EXPECT_EQ(Url::parse(text)->origin(), "null") << text;
+    }
+    EXPECT_EQ(Url::parse("blob:https://a.example:8443/id")->origin(), "https://a.example:8443");
+}
+
 TEST(PageAddress, ResolvesAgainstTheFrontendLocation) {
     const auto frontend = *Url::parse("https://app.example.com/desktop");
     struct Case {

@@ -24,11 +24,12 @@ TEST(PathsFromUriList, KeepsDecodedLocalFilesInOrderAndSkipsTheRest) {
         "file:///not%zzhex",
         "file:relative/path",
         "file:///literal#hash",
+        "file:///dot/../segments/./resolved",
     };
     EXPECT_EQ(pathsFromUriList(uris),
               (std::vector<std::string>{"/home/ada/report.pdf", "/tmp/with space\xC3\xA9.txt",
                                         "/etc/hosts", "/upper/case/scheme", "/upper/case/host",
-                                        "/literal#hash"}));
+                                        "/literal", "/segments/resolved"}));
     EXPECT_TRUE(pathsFromUriList(std::vector<std::string>{"https://example.com/"}).empty());
 }
 

@@ -101,6 +101,7 @@ class GateHarness {
               .application = std::move(application),
               .diagnostics =
                   [this](std::string_view line) { outcome.diagnostics.emplace_back(line); },
+              .clock = [this] { return now; },
           }) {
         addGroup("__SHELL_CHANNEL__", {"fetch"});
     }
@@ -110,9 +111,11 @@ class GateHarness {
                                                     outcome.groupCalls));
     }
 
+    // Each call comes `step` after the one before.
     Outcome send(std::string commandKey, std::string_view page = kLocalPage,
                  std::string_view invokeKey = kInvokeKey) {
         outcome = {};
+        now += step;
         gate.receive(bridge::CallRecord{.commandKey = std::move(commandKey),
                                         .successCallback = 1,
                                         .errorCallback = 2,
@@ -135,6 +138,8 @@ class GateHarness {
     WindowReference window{.windowLabel = "main"};
     CallingWebView caller{.label = "main", .window = window};
     Outcome outcome;
+    std::chrono::steady_clock::time_point now;
+    std::chrono::milliseconds step{1000};
     Gate gate;
 };
 
@@ -220,6 +225,35 @@ TEST(Gate, CompiledInPolicyOutcomes) {
     }
 }
 
+TEST(Gate, WrongKeyLinesAreBoundedToOneASecondPerWebViewWithTheCountHeldBack) {
+    GateHarness harness;
+    harness.step = std::chrono::milliseconds(300);
+    const std::string line =
+        "A page call was dropped because its invoke key did not match this launch's key.";
+    std::vector<std::string> written;
+    for (int call = 0; call < 9; ++call) {  // at 0.3, 0.6 ... 2.7 s
+        const Outcome outcome = harness.send("plugin:window|close", kLocalPage, "wrong");
+        EXPECT_TRUE(outcome.answers.empty());
+        written.insert(written.end(), outcome.diagnostics.begin(), outcome.diagnostics.end());
+    }
+    // Lines at 0.3, 1.5 (after 0.6, 0.9 and 1.2 were held back) and 2.7 s (1.8, 2.1, 2.4).
+    EXPECT_EQ(
+        written,
+        (std::vector<std::string>{
+            line,
+            line + " 3 more such calls of this web view were dropped since the previous line.",
+            line + " 3 more such calls of this web view were dropped since the previous line.",
+        }));
+
+    // Each web view has its own allowance.
+    DiagnosticThrottle throttle;
+    const auto start = std::chrono::steady_clock::time_point();
+    EXPECT_EQ(throttle.admit("main", start), 0u);
+    EXPECT_EQ(throttle.admit("main", start + std::chrono::milliseconds(999)), std::nullopt);
+    EXPECT_EQ(throttle.admit("other", start + std::chrono::milliseconds(999)), 0u);
+    EXPECT_EQ(throttle.admit("main", start + std::chrono::seconds(1)), 1u);
+}
+
 TEST(Gate, WritesDiagnosticsToStandardErrorByDefault) {
     const CommandAuthority authority = CommandAuthority::compiledIn();
     const CustomSchemeTable schemes;
@@ -271,8 +305,9 @@ PolicyEntry localEntry(std::vector<std::string> windowLabels,
     return {.windowLabels = std::move(windowLabels), .webviewLabels = std::move(webviewLabels)};
 }
 
-PolicyEntry remoteEntry(std::string pattern, std::vector<std::string> windowLabels = {"*"}) {
-    return {.context = RemoteContext{UrlPattern(std::move(pattern))},
+PolicyEntry remoteEntry(std::string pattern, std::vector<std::string> windowLabels = {"*"},
+                        app::UrlPatternOptions options = {}) {
+    return {.context = RemoteContext{UrlPattern(std::move(pattern), options)},
             .windowLabels = std::move(windowLabels)};
 }
 
@@ -302,6 +337,30 @@ TEST(Gate, DenyEntriesBeatAllowEntriesWhateverTheirLabels) {
          {remoteEntry("https://partner.example.org/other")},
          served("window close approved"),
          served("window close approved")},
+        {"remote wildcard deny for the partner's whole site",
+         {remoteEntry("https://partner.example.org/*")},
+         served("window close approved"),
+         notAllowed(key)},
+        {"remote deny for any subdomain of another host",
+         {remoteEntry("https://*.other.example/*")},
+         served("window close approved"),
+         served("window close approved")},
+        {"remote deny whose named group spans the partner's path",
+         {remoteEntry("https://:sub.example.org/:page")},
+         served("window close approved"),
+         notAllowed(key)},
+        {"remote deny in another letter case, case ignored",
+         {remoteEntry("https://partner.example.org/EMBED", {"*"}, {.ignoreCase = true})},
+         served("window close approved"),
+         notAllowed(key)},
+        {"remote deny in another letter case",
+         {remoteEntry("https://partner.example.org/EMBED")},
+         served("window close approved"),
+         served("window close approved")},
+        {"remote deny whose pattern cannot be read",
+         {remoteEntry("https://partner.example.org/(embed")},
+         served("window close approved"),
+         notAllowed(key)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -364,6 +423,10 @@ TEST(CommandAuthority, SelectsMatchingAllowEntriesInTableOrder) {
         {.context = RemoteContext{UrlPattern("https://partner.example.org/*")},
          .windowLabels = {"*"},
          .scopeId = 5},
+        // A pattern that cannot be read allows nothing.
+        {.context = RemoteContext{UrlPattern("https://partner.example.org/(embed")},
+         .windowLabels = {"*"},
+         .scopeId = 6},
     };
     const CommandAuthority authority(compiledInManifests(), std::move(policy));
     const WindowReference window{.windowLabel = "main"};
@@ -378,8 +441,10 @@ TEST(CommandAuthority, SelectsMatchingAllowEntriesInTableOrder) {
     };
     EXPECT_EQ(scopeIds(LocalOrigin{}), (std::vector<std::uint64_t>{1, 4}));
     EXPECT_EQ(scopeIds(RemoteOrigin{url(std::string(kRemotePage) + "?tab=2#top")}),
-              (std::vector<std::uint64_t>{2}));
+              (std::vector<std::uint64_t>{2, 5}));
     EXPECT_EQ(scopeIds(RemoteOrigin{url("https://partner.example.org/other")}),
+              std::vector<std::uint64_t>{5});
+    EXPECT_EQ(scopeIds(RemoteOrigin{url("https://partner.example.org:8443/embed")}),
               std::vector<std::uint64_t>{});
     EXPECT_EQ(authority.resolve("plugin:webview|print ", LocalOrigin{}, caller).resolution,
               std::nullopt);

@@ -5,51 +5,67 @@
 namespace halvardine::policy {
 namespace {
 
-TEST(UrlPattern, PlainAddressesMatchTheirPageWhateverItsQuery) {
-    const UrlPattern pattern("https://partner.example.org/embed");
+TEST(UrlPattern, MatchesPageAddressesWithThePatternSyntax) {
     struct Row {
+        const char* pattern;
         const char* page;
         bool matches;
     };
     for (const Row& row : {
-             Row{"https://partner.example.org/embed", true},
-             Row{"https://partner.example.org/embed?tab=2#top", true},
-             Row{"https://partner.example.org:443/embed", true},
-             Row{"https://partner.example.org/embed/", false},
-             Row{"https://partner.example.org/Embed", false},
-             Row{"https://partner.example.org:8443/embed", false},
-             Row{"http://partner.example.org/embed", false},
-             Row{"https://www.partner.example.org/embed", false},
+             Row{"https://partner.example.org/embed", "https://partner.example.org/embed", true},
+             // A pattern that names a path leaves the query and fragment free, and
+             // one that names a host means its default port.
+             Row{"https://partner.example.org/embed", "https://partner.example.org/embed?t=2#x",
+                 true},
+             Row{"https://partner.example.org/embed", "https://partner.example.org:443/embed",
+                 true},
+             Row{"https://partner.example.org/embed", "https://partner.example.org:8443/embed",
+                 false},
+             Row{"https://partner.example.org/embed", "http://partner.example.org/embed", false},
+             Row{"https://partner.example.org/embed", "https://partner.example.org/Embed", false},
+             Row{"https://*.example.org/*", "https://a.b.example.org/x/y", true},
+             Row{"https://*.example.org/*", "https://example.org/x", false},
+             Row{"https://partner.example.org/:section/*", "https://partner.example.org/s/x", true},
+             Row{"https://partner.example.org/:section/*", "https://partner.example.org/s", false},
+             Row{"https://partner.example.org/report/:year(\\d+)",
+                 "https://partner.example.org/report/2024", true},
+             Row{"https://partner.example.org/report/:year(\\d+)",
+                 "https://partner.example.org/report/latest", false},
+             Row{"https://partner.example.org/embed{/}?", "https://partner.example.org/embed/",
+                 true},
+             Row{"https://*:*", "https://partner.example.org:8443/anything", true},
+             Row{"http{s}?://partner.example.org/*", "http://partner.example.org/", true},
          }) {
-        EXPECT_EQ(pattern.matches(*app::Url::parse(row.page)), row.matches) << row.page;
+        const UrlPattern pattern(row.pattern);
+        EXPECT_TRUE(pattern.isReadable()) << row.pattern;
+        EXPECT_EQ(pattern.matches(*app::Url::parse(row.page)), row.matches)
+            << row.pattern << " against " << row.page;
     }
-    // A written default port is the same address, as the full matcher would see it.
-    EXPECT_TRUE(UrlPattern("https://partner.example.org:443/embed")
-                    .matches(*app::Url::parse("https://partner.example.org/embed")));
 }
 
-// Until full pattern matching exists, anything beyond a plain canonical address
-// must match no page at all, rather than more pages than its author meant.
-TEST(UrlPattern, PatternsItCannotEvaluateMatchNothing) {
+TEST(UrlPattern, IgnoresCaseOnlyWhenAsked) {
+    const auto page = *app::Url::parse("https://partner.example.org/Embed/Page");
+    EXPECT_FALSE(UrlPattern("https://partner.example.org/embed/*").matches(page));
+    EXPECT_TRUE(
+        UrlPattern("https://partner.example.org/embed/*", {.ignoreCase = true}).matches(page));
+    // Host names are canonical in lower case, so their case never mattered.
+    EXPECT_TRUE(UrlPattern("https://PARTNER.example.org/Embed/*").matches(page));
+}
+
+// Such a pattern matches no page by itself; the gate decides what it means.
+TEST(UrlPattern, PatternsThatDoNotConstructAreUnreadable) {
     const auto page = *app::Url::parse("https://partner.example.org/embed");
     for (const char* text : {
-             "https://partner.example.org/*",
-             "https://*.example.org/embed",
-             "https://partner.example.org/:section",
-             "https://partner.example.org/(embed)",
-             "https://partner.example.org/{embed}?",
-             "https://partner.example.org/embed?tab=2",
-             "https://partner.example.org/embed#top",
-             "https://user@partner.example.org/embed",
-             "https://PARTNER.example.org/embed",
-             "https://partner.example.org/x/../embed",
-             "https://partner.example.org",
+             "https://partner.example.org/(embed",
+             "https://partner.example.org/:a/:a",
+             "https://partner.example.org/(\\m)",
+             "https://exa mple.org/*",
              "/embed",
-             "*",
              "",
          }) {
         const UrlPattern pattern(text);
         EXPECT_EQ(pattern.text(), text);
+        EXPECT_FALSE(pattern.isReadable()) << text;
         EXPECT_FALSE(pattern.matches(page)) << text;
     }
 }

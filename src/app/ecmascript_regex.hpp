@@ -1,0 +1,46 @@
+#pragma once
+
+#include <unicode/uversion.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
+
+namespace halvardine::app {
+
+// A regular expression written in ECMAScript syntax (with the "v" flag's class
+// set operations), run by ICU's regular-expression engine. The source is
+// translated where the two dialects differ in ways URL patterns meet: "\d" and
+// "\w" are ASCII classes, "[^]" matches any character, "[]" none, "$" only the
+// end of the input, and a single character after "--" or "&&" in a class is an
+// operand of its own.
+class EcmaScriptRegex {
+  public:
+    static std::optional<EcmaScriptRegex> compile(std::string_view source, bool ignoreCase);
+
+    // The capturing groups (from the first) of a match of the whole input, or
+    // nothing. A group that took no part in the match is nothing as well.
+    using Groups = std::vector<std::optional<std::string>>;
+    std::optional<Groups> matchWhole(std::string_view input) const;
+    bool matches(std::string_view input) const;
+
+  private:
+    explicit EcmaScriptRegex(std::shared_ptr<const icu::RegexPattern> pattern)
+        : pattern_(std::move(pattern)) {}
+
+    // ICU patterns are immutable and safe to share between threads; each match
+    // makes its own matcher.
+    std::shared_ptr<const icu::RegexPattern> pattern_;
+};
+
+// The source in ICU's regular-expression syntax, or nothing when it uses
+// ECMAScript syntax that has no ICU counterpart here.
+std::optional<std::string> toIcuRegexSyntax(std::string_view source);
+
+}  // namespace halvardine::app

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Runs the fuzz targets for a bounded time (or number of executions) each, one after
+the other, and prints the executions and findings per target.
+
+    run_fuzzers.py --build-dir build/fuzz [--seconds N | --runs N] [target ...]
+
+New inputs that reach new code go to <build-dir>/fuzz-work/<target>/corpus, never into
+the corpus in the repository; findings (the inputs that crashed, leaked, hung or ran out
+of memory) go to <build-dir>/fuzz-work/<target>/findings. Copy a finding into
+corpus/<target> once it is fixed, so that every later run replays it. Exits with 1 when
+any target found something.
+"""
+
+import argparse
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+FINDING_PREFIXES = ("crash-", "leak-", "timeout-", "oom-", "slow-unit-")
+
+
+def targets_in(build_dir):
+    return sorted(path.name[len("fuzz_"):] for path in (build_dir / "tests" / "fuzz").glob("fuzz_*")
+                  if path.is_file() and path.stat().st_mode & 0o111)
+
+
+def run_target(build_dir, name, seconds, runs):
+    program = build_dir / "tests" / "fuzz" / f"fuzz_{name}"
+    work = build_dir / "fuzz-work" / name
+    found_corpus = work / "corpus"
+    findings = work / "findings"
+    found_corpus.mkdir(parents=True, exist_ok=True)
+    findings.mkdir(parents=True, exist_ok=True)
+    before = {path.name for path in findings.iterdir()}
+
+    command = [str(program), "-print_final_stats=1", "-timeout=10", "-rss_limit_mb=2048",
+               f"-artifact_prefix={findings}/"]
+    command.append(f"-runs={runs}" if runs else f"-max_total_time={seconds}")
+    dictionary = HERE / "dictionaries" / f"{name}.dict"
+    if dictionary.exists():
+        command.append(f"-dict={dictionary}")
+    command += [str(found_corpus), str(HERE / "corpus" / name)]
+
+    log = work / "last-run.log"
+    with open(log, "w") as output:
+        result = subprocess.run(command, stdout=output, stderr=subprocess.STDOUT)
+    text = log.read_text(errors="replace")
+    executed = re.findall(r"stat::number_of_executed_units:\s*(\d+)", text)
+    executions = int(executed[-1]) if executed else 0
+    new = sorted(path for path in findings.iterdir()
+                 if path.name not in before and path.name.startswith(FINDING_PREFIXES))
+    failed = result.returncode != 0 or bool(new)
+    return executions, new, failed, log
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True, type=Path)
+    limit = parser.add_mutually_exclusive_group()
+    limit.add_argument("--seconds", type=int, default=60)
+    limit.add_argument("--runs", type=int)
+    parser.add_argument("targets", nargs="*")
+    args = parser.parse_args()
+
+    build_dir = args.build_dir.resolve()
+    names = args.targets or targets_in(build_dir)
+    if not names:
+        print(f"no fuzz targets in {build_dir}: build them with the fuzz preset", file=sys.stderr)
+        return 2
+    any_failed = False
+    for name in names:
+        executions, new, failed, log = run_target(build_dir, name, args.seconds, args.runs)
+        any_failed |= failed
+        print(f"{name}: {executions} executions, {len(new)} findings", flush=True)
+        for path in new:
+            print(f"    {path}")
+        if failed and not new:
+            print(f"    the target failed without a finding; see {log}")
+        if failed:
+            print(log.read_text(errors="replace")[-4000:], file=sys.stderr)
+    return 1 if any_failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

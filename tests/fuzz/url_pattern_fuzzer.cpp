@@ -1,0 +1,92 @@
+// URL patterns: construction from a pattern string, the canonical pattern strings,
+// and matching.
+//
+// Input: a first byte of options (bit 0: ignore case), then a pattern string on the
+// first line and a URL to match on the second.
+//
+// Invariants: a pattern built from its own canonical component pattern strings has
+// the same pattern strings (the canonical form is stable); test and exec agree on a
+// URL; every group of a match is a part of its component's input.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/url.hpp"
+#include "app/url_pattern.hpp"
+#include "fuzz_check.hpp"
+
+namespace {
+
+using halvardine::app::Url;
+using halvardine::app::UrlPattern;
+using halvardine::app::UrlPatternInit;
+using halvardine::app::UrlPatternOptions;
+using halvardine::fuzz::require;
+
+// The component form strips one ":" after the protocol and one "?" or "#" before
+// the search or hash, so each is given its own separator to strip.
+UrlPatternInit componentsOf(const UrlPattern& pattern) {
+    return {.protocol = pattern.protocol() + ":",
+            .username = pattern.username(),
+            .password = pattern.password(),
+            .hostname = pattern.hostname(),
+            .port = pattern.port(),
+            .pathname = pattern.pathname(),
+            .search = "?" + pattern.search(),
+            .hash = "#" + pattern.hash()};
+}
+
+bool samePatternStrings(const UrlPattern& a, const UrlPattern& b) {
+    return a.protocol() == b.protocol() && a.username() == b.username() &&
+           a.password() == b.password() && a.hostname() == b.hostname() && a.port() == b.port() &&
+           a.pathname() == b.pathname() && a.search() == b.search() && a.hash() == b.hash();
+}
+
+void checkGroupsWithin(const halvardine::app::UrlPatternComponentResult& component) {
+    for (const auto& [name, value] : component.groups) {
+        require(!value || component.input.find(*value) != std::string::npos,
+                "a group is a part of its component's input");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const UrlPatternOptions options{.ignoreCase = (data[0] & 1) != 0};
+    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t lineEnd = input.find('\n');
+    const auto created =
+        UrlPattern::create(std::string(input.substr(0, lineEnd)), std::nullopt, options);
+    const auto* pattern = std::get_if<UrlPattern>(&created);
+    if (pattern == nullptr) {
+        return 0;
+    }
+    const auto again = UrlPattern::create(componentsOf(*pattern), std::nullopt, options);
+    const auto* rebuilt = std::get_if<UrlPattern>(&again);
+    require(rebuilt != nullptr && samePatternStrings(*pattern, *rebuilt),
+            "the canonical pattern strings build the same pattern");
+    if (lineEnd == std::string_view::npos) {
+        return 0;
+    }
+    const auto url = Url::parse(input.substr(lineEnd + 1));
+    if (!url) {
+        return 0;
+    }
+    const auto outcome = pattern->exec(*url);
+    const auto* result = std::get_if<std::optional<halvardine::app::UrlPatternResult>>(&outcome);
+    require(result != nullptr, "matching a parsed URL never fails");
+    require(result->has_value() == pattern->test(*url), "test and exec agree");
+    if (*result) {
+        for (const auto* component : {&(*result)->protocol, &(*result)->username,
+                                      &(*result)->password, &(*result)->hostname, &(*result)->port,
+                                      &(*result)->pathname, &(*result)->search, &(*result)->hash}) {
+            checkGroupsWithin(*component);
+        }
+    }
+    return 0;
+}
