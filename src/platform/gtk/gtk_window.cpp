@@ -63,10 +63,6 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const WindowSetup& setup, GM
     if (webView == nullptr) {
         throw std::runtime_error("failed to create the web view");
     }
-    // The page starts loading before the window around it is built and shown: starting
-    // the web process and fetching the page take far longer than the window, and now run
-    // meanwhile instead of after it.
-    webkit_web_view_load_uri(webView, setup.pageUrl.c_str());
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_application(GTK_WINDOW(window), backend.application());
@@ -134,6 +130,7 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const WindowSetup& setup, GM
         }
     }
     gtk_widget_grab_focus(GTK_WIDGET(webView));
+    webkit_web_view_load_uri(webView, setup.pageUrl.c_str());
 }
 
 void GtkWindowHandle::evaluateScript(const std::string& script) {
