@@ -70,7 +70,7 @@ bench)
     install_packages
     build release
     ./build/release/bench/halvardine_bench
-    bench/app_round_trips.sh build/release
+    python3 bench/beside_bare.py build/release "${@:2}"
     ;;
 *)
     echo "usage: tools/dev.sh run|demo|test|sanitize|fuzz [seconds]|bench" >&2

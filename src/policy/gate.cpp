@@ -72,8 +72,10 @@ void Gate::reportWrongKey(std::string_view webViewLabel) const {
     std::string line =
         "A page call was dropped because its invoke key did not match this launch's key.";
     if (*heldBack > 0) {
-        line += " " + std::to_string(*heldBack) +
-                " more such calls of this web view were dropped since the previous line.";
+        // Appended piece by piece: GCC 12 at -O3 takes " " + std::to_string(...) for an
+        // overlapping copy and fails the release build with -Wrestrict.
+        line.append(" ").append(std::to_string(*heldBack));
+        line.append(" more such calls of this web view were dropped since the previous line.");
     }
     deps_.diagnostics(line);
 }

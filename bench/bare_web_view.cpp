@@ -1,0 +1,137 @@
+// The floor the shell is measured against: one GTK 3 window holding one WebKitGTK web
+// view, set up the way the engine needs it and no further. It has what the app's web
+// view has underneath (a sandboxed web process, website data and cookies kept on disk
+// under the XDG directories, the "ipc" scheme registered as secure and CORS-enabled,
+// an "ipc" message handler), answers every call on either transport with the same
+// refusal the app sends for the benchmark page's command, and loads the address
+// named on its command line. It prints nothing and runs until it is killed or its
+// window is closed.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The content size of the app's window.
+constexpr int kWidth = 1100;
+constexpr int kHeight = 780;
+
+// What the app answers the benchmark page's `plugin:webview|print`, on both transports.
+constexpr std::string_view kRefusal = "\"Command plugin:webview|print not allowed by ACL\"";
+
+// An answer goes to the call's own callback, so every answer script names the id the
+// page sent, as the app's do; the engine compiles a new script each time.
+std::string answerScript(std::string_view message) {
+    constexpr std::string_view kErrorMember = "\"error\":";
+    const std::size_t found = message.find(kErrorMember);
+    const std::size_t start = found == std::string_view::npos ? 0 : found + kErrorMember.size();
+    const std::size_t end = message.find_first_not_of("0123456789", start);
+    return "window.__bareAnswer(" + std::string(message.substr(start, end - start)) + ", " +
+           std::string(kRefusal) + ")";
+}
+
+// Reads what any handler of the protocol must read (the headers that carry the call's
+// ids and key, and the body), and answers.
+void answerScheme(WebKitURISchemeRequest* request, gpointer) {
+    SoupMessageHeaders* requestHeaders = webkit_uri_scheme_request_get_http_headers(request);
+    if (requestHeaders != nullptr) {
+        soup_message_headers_get_one(requestHeaders, "Shell-Invoke-Key");
+    }
+    if (GInputStream* requestBody = webkit_uri_scheme_request_get_http_body(request)) {
+        char chunk[4096];
+        while (g_input_stream_read(requestBody, chunk, sizeof chunk, nullptr, nullptr) > 0) {
+        }
+        g_object_unref(requestBody);
+    }
+    GInputStream* body =
+        g_memory_input_stream_new_from_data(kRefusal.data(), kRefusal.size(), nullptr);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(body, static_cast<gint64>(kRefusal.size()));
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    webkit_uri_scheme_response_set_content_type(response, "application/json");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "application/json");
+    soup_message_headers_append(headers, "shell-response", "error");
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", "Shell-Response");
+    // The response owns the headers from here on.
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(body);
+}
+
+// Reads the posted text, as any handler must, and answers it.
+void answerMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!jsc_value_is_string(value)) {
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    const std::string script = answerScript(text);
+    g_free(text);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(data), script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+// Website data and cookies on disk under the XDG directories, as the app keeps them.
+WebKitWebsiteDataManager* createDataManager() {
+    const std::string data = std::string(g_get_user_data_dir()) + "/bare-web-view";
+    const std::string cache = std::string(g_get_user_cache_dir()) + "/bare-web-view";
+    g_mkdir_with_parents(data.c_str(), 0700);
+    g_mkdir_with_parents(cache.c_str(), 0700);
+    auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                     "base-cache-directory", cache.c_str(), nullptr));
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), (data + "/cookies.sqlite").c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    webkit_website_data_manager_set_tls_errors_policy(manager, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    return manager;
+}
+
+WebKitWebContext* createContext() {
+    WebKitWebsiteDataManager* manager = createDataManager();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    webkit_web_context_register_uri_scheme(context, "ipc", answerScheme, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+    return context;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bare_web_view PAGE_URL\n");
+        return 2;
+    }
+    WebKitWebContext* context = createContext();
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                              "user-content-manager", manager, nullptr));
+    g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(answerMessage), view);
+    webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+    g_object_unref(manager);
+
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    webkit_web_view_load_uri(view, argv[1]);
+    gtk_widget_show_all(window);
+    gtk_main();
+    g_object_unref(context);
+    return 0;
+}

@@ -1,0 +1,474 @@
+#!/usr/bin/env python3
+"""The app beside a bare web view program (bench/bare_web_view.cpp) on the same
+private X display, against the same local page (bench/pages/desktop.html):
+
+- start: from exec to the page's load event;
+- memory: proportional set size (PSS) of the whole process tree after the load;
+- round trips per second over the scheme POST and over the message handler;
+- soak: growth of the app's own process over many refused calls per transport.
+
+The two programs are launched in turn, the order swapped every round (app, bare,
+bare, app, ...) so that the machine's load falls on both alike, and every figure is
+given as the median of the rounds with its spread (lowest to highest).
+
+usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--soak CALLS]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+import harness  # noqa: E402
+
+PAGES = Path(__file__).resolve().parent / "pages"
+BUILD_OPTIONS_TEMPLATE = ROOT / "src" / "build_options.hpp.in"
+TIMEOUT = 120.0
+# Time given to the processes after the load event before their memory is read: the
+# engine finishes its start-up work (caches, the first paints) just after the load.
+SETTLE_SECONDS = 2.0
+MIB = 1024 * 1024
+
+
+class PageServer:
+    """Serves bench/pages over plain HTTP on 127.0.0.1, the benchmark page at /desktop.
+    The page reports to /__result and asks /__next for its next task, which waits
+    until the benchmark hands one over."""
+
+    def __init__(self):
+        self.condition = threading.Condition()
+        self.results = {}
+        self.tasks = []
+        # Each launch is a generation: a page of an earlier one still waiting for a task
+        # when its program was ended must not take the next launch's task.
+        self.generation = 0
+        self.page_requested_at = None
+        server = self
+
+        class Handler(SimpleHTTPRequestHandler):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=str(PAGES), **kwargs)
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = urllib.parse.urlsplit(self.path).path
+                if path == "/desktop":
+                    with server.condition:
+                        server.page_requested_at = time.time()
+                    self.path = "/desktop.html"
+                elif path == "/__next":
+                    self._answer(json.dumps(server._next_task()).encode())
+                    return
+                super().do_GET()
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                if urllib.parse.urlsplit(self.path).path == "/__result":
+                    result = json.loads(body)
+                    with server.condition:
+                        server.results[result["name"]] = result["value"]
+                        server.condition.notify_all()
+                self.send_response(204)
+                self.end_headers()
+
+            def _answer(self, body):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def end_headers(self):
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        # A page ended while it waited for a task leaves a broken connection behind.
+        self.httpd.handle_error = lambda request, address: None
+        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def _next_task(self):
+        with self.condition:
+            generation = self.generation
+            self.condition.wait_for(lambda: self.tasks or self.generation != generation)
+            if self.generation != generation:
+                return {"kind": "gone"}
+            return self.tasks.pop(0)
+
+    def reset(self):
+        with self.condition:
+            self.generation += 1
+            self.condition.notify_all()
+            self.results.clear()
+            self.tasks.clear()
+            self.page_requested_at = None
+
+    def give(self, task):
+        with self.condition:
+            self.tasks.append(task)
+            self.condition.notify_all()
+
+    def result(self, name, timeout=TIMEOUT):
+        deadline = time.monotonic() + timeout
+        with self.condition:
+            while name not in self.results:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise TimeoutError(f"no '{name}' from the page within {timeout:.0f} s")
+                self.condition.wait(remaining)
+            value = self.results.pop(name)
+        if isinstance(value, dict) and "error" in value:
+            raise RuntimeError(f"the page failed: {value['error']}")
+        return value
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+# --- Processes and their memory ----------------------------------------------------------------
+
+def descendants(root):
+    """root and every process below it, found through the parent ids in /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        # The name may hold spaces and parentheses; the fields after its last ")" do not.
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+    found, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def memory_bytes(pid, fields):
+    """The sum of the named fields of the process's memory summary, in bytes."""
+    total = 0
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            name, _, rest = line.partition(":")
+            if name in fields:
+                total += int(rest.split()[0]) * 1024
+    except OSError:
+        pass
+    return total
+
+
+def pss_bytes(pid):
+    return memory_bytes(pid, ("Pss",))
+
+
+def tree_pss(root):
+    return sum(pss_bytes(pid) for pid in descendants(root))
+
+
+def tree_private(root):
+    """Memory that only the tree's processes use. Unlike PSS, it does not fall when
+    other programs on the machine map the same libraries."""
+    return sum(memory_bytes(pid, ("Private_Clean", "Private_Dirty")) for pid in descendants(root))
+
+
+def process_kind(pid, root):
+    """The program itself, or the name of one of the engine's helper processes."""
+    if pid == root:
+        return "program"
+    stat = Path(f"/proc/{pid}/stat").read_text()
+    return stat[stat.index("(") + 1:stat.rindex(")")]
+
+
+def cpu_ms_by_kind(root):
+    """Processor time (user and system) used so far by each kind of process in the tree."""
+    tick = os.sysconf("SC_CLK_TCK")
+    used = {}
+    for pid in descendants(root):
+        try:
+            kind = process_kind(pid, root)
+            stat = Path(f"/proc/{pid}/stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        used[kind] = used.get(kind, 0.0) + (int(fields[11]) + int(fields[12])) * 1000 / tick
+    return used
+
+
+def end_tree(process):
+    """Ends the program and whatever it started that outlives it (its sandboxed
+    helpers end when they lose their parent, but not always at once)."""
+    tree = descendants(process.pid)
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(10)
+    deadline = time.monotonic() + 10
+    for pid in tree[1:]:
+        while Path(f"/proc/{pid}").exists() and time.monotonic() < deadline:
+            time.sleep(0.05)  # another process's exit: nothing to wait on
+        if Path(f"/proc/{pid}").exists():
+            os.kill(pid, signal.SIGKILL)
+
+
+# --- The two programs ---------------------------------------------------------------------------
+
+def build(build_dir, origin):
+    """Builds the bare web view, and the app against the benchmark server's address."""
+    header = build_dir / "bench" / "frontend" / "build_options.hpp"
+    text = BUILD_OPTIONS_TEMPLATE.read_text()
+    for name, value in {"HALVARDINE_FRONTEND_URL": origin + "/desktop",
+                        "HALVARDINE_ZOOM_HOTKEYS_VALUE": "false",
+                        "HALVARDINE_PRINT_NAMED_EVENTS_VALUE": "false"}.items():
+        text = text.replace(f"@{name}@", value)
+    if not header.exists() or header.read_text() != text:
+        header.write_text(text)
+    subprocess.run(["cmake", "--build", str(build_dir), "--target", "halvardine-desktop-bench",
+                    "--target", "bare_web_view"], check=True, stdout=subprocess.DEVNULL)
+    app = next(build_dir.rglob("halvardine-desktop-bench"))
+    bare = next(build_dir.rglob("bare_web_view"))
+    return {"app": [str(app)], "bare": [str(bare), origin + "/desktop"]}
+
+
+class Launch:
+    """One run of a program up to the page's load event."""
+
+    def __init__(self, command, env, server):
+        server.reset()
+        self.server = server
+        self.started = time.time()
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.loaded = server.result("loaded")
+        except BaseException:
+            self.close()
+            raise
+        self.page_requested = server.page_requested_at
+
+    def start_ms(self):
+        return self.loaded["at"] - self.started * 1000
+
+    def timeline(self):
+        """Milliseconds from exec to each step of the start-up."""
+        origin = self.loaded["timeOrigin"] - self.started * 1000
+        steps = {
+            "page requested": (self.page_requested - self.started) * 1000,
+            "navigation start": origin,
+            "response end": origin + self.loaded["responseEnd"],
+            "DOM content loaded": origin + self.loaded["domContentLoaded"],
+        }
+        for name, at in self.loaded.get("paint", {}).items():
+            steps[name] = origin + at
+        steps["load event"] = self.start_ms()
+        return steps
+
+    def pss(self):
+        return tree_pss(self.process.pid)
+
+    def private(self):
+        return tree_private(self.process.pid)
+
+    def task(self, task):
+        self.server.give(task)
+        return self.server.result(task["kind"], timeout=max(TIMEOUT, task.get("count", 0) / 200))
+
+    def calls(self, transport, seconds=None, count=None):
+        """Calls in a row over one transport: how many, in how long, and the processor
+        time per call that each kind of process used meanwhile, in microseconds."""
+        before = cpu_ms_by_kind(self.process.pid)
+        task = {"kind": "calls", "transport": transport}
+        task.update({"seconds": seconds} if seconds else {"count": count})
+        done = self.task(task)
+        after = cpu_ms_by_kind(self.process.pid)
+        done["cpuPerCall"] = {kind: (after[kind] - before.get(kind, 0.0)) * 1000 / done["count"]
+                              for kind in after}
+        return done
+
+    def close(self):
+        end_tree(self.process)
+
+
+# --- Measuring ----------------------------------------------------------------------------------
+
+TRANSPORTS = ("scheme", "message")
+
+
+def measure_rounds(programs, env, server, rounds, seconds):
+    samples = {name: {"start": [], "pss": [], "private": [], "timeline": [],
+                      **{transport: [] for transport in TRANSPORTS},
+                      **{transport + " cpu": [] for transport in TRANSPORTS}}
+               for name in programs}
+    # One run of each that is not counted: files read from disk for the first time and
+    # website data directories created on the first launch are not what is measured.
+    for name in programs:
+        Launch(programs[name], env, server).close()
+    for round_index in range(rounds):
+        order = ["app", "bare"] if round_index % 4 in (0, 3) else ["bare", "app"]
+        for name in order:
+            launch = Launch(programs[name], env, server)
+            try:
+                time.sleep(SETTLE_SECONDS)  # a quiet time the memory figure is taken after
+                pss, private = launch.pss(), launch.private()
+                done = {transport: launch.calls(transport, seconds=seconds)
+                        for transport in TRANSPORTS}
+            finally:
+                launch.close()
+            sample = samples[name]
+            sample["start"].append(launch.start_ms())
+            sample["timeline"].append(launch.timeline())
+            sample["pss"].append(pss / MIB)
+            sample["private"].append(private / MIB)
+            for transport in TRANSPORTS:
+                sample[transport].append(done[transport]["count"] / done[transport]["seconds"])
+                sample[transport + " cpu"].append(done[transport]["cpuPerCall"])
+            print(f"  round {round_index + 1} {name:<4} start {launch.start_ms():7.1f} ms   "
+                  f"PSS {pss / MIB:6.1f} MiB   "
+                  + "   ".join(f"{transport} {sample[transport][-1]:7.1f}/s"
+                             for transport in TRANSPORTS), flush=True)
+    return samples
+
+
+def measure_soak(programs, env, server, count):
+    """The app's own process (not its helpers) before and after count refused calls
+    over each transport."""
+    launch = Launch(programs["app"], env, server)
+    pid = launch.process.pid
+
+    def figures(label, rate=None):
+        return (label, pss_bytes(pid), memory_bytes(pid, ("Private_Clean", "Private_Dirty")),
+                launch.pss(), rate)
+
+    try:
+        time.sleep(SETTLE_SECONDS)
+        rows = [figures("after load")]
+        for transport in TRANSPORTS:
+            done = launch.calls(transport, count=count)
+            rows.append(figures(f"after {count} by {transport}", done["count"] / done["seconds"]))
+    finally:
+        launch.close()
+    return rows
+
+
+# --- Reporting ----------------------------------------------------------------------------------
+
+def spread(values, digits):
+    return f"{min(values):.{digits}f}\u2013{max(values):.{digits}f}"
+
+
+def print_table(samples, rounds):
+    app, bare = samples["app"], samples["bare"]
+    print(f"\nmedians of {rounds} interleaved rounds (spread: lowest\u2013highest)")
+    print(f"{'figure':<34}{'app':>10}{'spread':>18}{'bare':>10}{'spread':>18}{'app vs bare':>14}")
+
+    def row(label, key, unit, digits, compare):
+        ours, theirs = statistics.median(app[key]), statistics.median(bare[key])
+        print(f"{label:<34}{ours:>10.{digits}f}{spread(app[key], digits):>18}"
+              f"{theirs:>10.{digits}f}{spread(bare[key], digits):>18}{compare(ours, theirs):>14}")
+
+    ratio = lambda ours, theirs: f"{ours / theirs:.3f}"  # noqa: E731
+    difference = lambda ours, theirs: f"{ours - theirs:+.1f} MiB"  # noqa: E731
+    row("start to page loaded (ms)", "start", "ms", 1, ratio)
+    row("PSS of the process tree (MiB)", "pss", "MiB", 1, difference)
+    row("private memory of the tree (MiB)", "private", "MiB", 1, difference)
+    row("round trips/s, scheme POST", "scheme", "/s", 0, ratio)
+    row("round trips/s, message handler", "message", "/s", 0, ratio)
+
+    print("\nprocessor time per round trip, median \u00b5s (program: the app's or the bare "
+          "web view's own process)")
+    for transport in TRANSPORTS:
+        kinds = sorted({kind for per_call in app[transport + " cpu"] + bare[transport + " cpu"]
+                        for kind in per_call})
+        print(f"{transport:<34}{'app':>10}{'bare':>10}{'app - bare':>12}")
+        for kind in kinds:
+            ours = statistics.median(c.get(kind, 0.0) for c in app[transport + " cpu"])
+            theirs = statistics.median(c.get(kind, 0.0) for c in bare[transport + " cpu"])
+            if ours or theirs:
+                print(f"  {kind:<32}{ours:>10.0f}{theirs:>10.0f}{ours - theirs:>+12.0f}")
+
+    print("\nstart-up timeline, median ms after exec")
+    steps = list(app["timeline"][0])
+    print(f"{'step':<34}{'app':>10}{'bare':>10}{'app - bare':>12}")
+    for step in steps:
+        ours = statistics.median(t[step] for t in app["timeline"] if step in t)
+        theirs_values = [t[step] for t in bare["timeline"] if step in t]
+        if not theirs_values:
+            continue
+        theirs = statistics.median(theirs_values)
+        print(f"{step:<34}{ours:>10.1f}{theirs:>10.1f}{ours - theirs:>+12.1f}")
+
+
+def print_soak(rows):
+    print("\nthe app's memory over refused calls (MiB)")
+    print(f"{'':<34}{'own PSS':>10}{'own private':>13}{'tree PSS':>10}{'calls/s':>10}")
+    for label, own, private, tree, per_second in rows:
+        rate = f"{per_second:.0f}" if per_second else ""
+        print(f"{label:<34}{own / MIB:>10.1f}{private / MIB:>13.1f}{tree / MIB:>10.1f}{rate:>10}")
+    first, last = rows[0], rows[-1]
+    print(f"{'growth':<34}{(last[1] - first[1]) / MIB:>+10.1f}{(last[2] - first[2]) / MIB:>+13.1f}"
+          f"{(last[3] - first[3]) / MIB:>+10.1f}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build_dir", type=Path)
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--seconds", type=float, default=3.0,
+                        help="seconds of round trips per transport and launch")
+    parser.add_argument("--soak", type=int, default=100000,
+                        help="refused calls per transport for the memory soak (0: none)")
+    args = parser.parse_args()
+    build_dir = args.build_dir.resolve()
+
+    workdir = tempfile.mkdtemp(prefix="halvardine-bench-")
+    display = server = None
+    try:
+        server = PageServer()
+        programs = build(build_dir, server.origin)
+        # Xvfb, a window manager and a session bus, with XDG directories of its own.
+        display = harness.Display(workdir)
+        load = os.getloadavg()
+        print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}, "
+              f"{os.cpu_count()} CPUs", flush=True)
+        samples = (measure_rounds(programs, display.env, server, args.rounds, args.seconds)
+                   if args.rounds else None)
+        soak = measure_soak(programs, display.env, server, args.soak) if args.soak else None
+        load = os.getloadavg()
+        if samples:
+            print_table(samples, args.rounds)
+        if soak:
+            print_soak(soak)
+        print(f"\nload average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+    finally:
+        if server is not None:
+            server.close()
+        if display is not None:
+            display.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
