@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "app/percent_encoding.hpp"
 #include "app/url.hpp"
 #include "bridge/wire_format.hpp"
 
@@ -29,75 +30,6 @@ SchemeResponse plainText(int status, std::string_view message) {
     return finish({.status = status,
                    .headers = {{"Content-Type", std::string(kPlainText)}},
                    .body = toBytes(message)});
-}
-
-// Decodes %XX escapes; a "%" that does not start one stays as it is.
-std::string percentDecode(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const auto high = app::hexDigitValue(text[i + 1]);
-            const auto low = app::hexDigitValue(text[i + 2]);
-            if (high && low) {
-                decoded += static_cast<char>(*high * 16 + *low);
-                i += 2;
-                continue;
-            }
-        }
-        decoded += text[i];
-    }
-    return decoded;
-}
-
-// Replaces each maximal ill-formed subsequence with U+FFFD, as browsers decode
-// UTF-8, so the command key is always valid text.
-std::string toValidUtf8(std::string_view bytes) {
-    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        // The number of continuation bytes, and the range allowed for the first of
-        // them (which rules out overlong forms, surrogates and values past U+10FFFF).
-        std::size_t needed = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            needed = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            needed = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            needed = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t length = 1;
-        while (length <= needed && i + length < bytes.size()) {
-            const auto next = static_cast<unsigned char>(bytes[i + length]);
-            const unsigned char min = length == 1 ? low : 0x80;
-            const unsigned char max = length == 1 ? high : 0xBF;
-            if (next < min || next > max) {
-                break;
-            }
-            ++length;
-        }
-        if (needed != 0 && length == needed + 1) {
-            text.append(bytes.substr(i, length));
-        } else {
-            text += kReplacement;
-        }
-        i += length;
-    }
-    return text;
 }
 
 bool isTokenChar(char c) {
@@ -283,7 +215,9 @@ std::string commandKeyFromPath(std::string_view path) {
     if (path.starts_with('/')) {
         path.remove_prefix(1);
     }
-    return toValidUtf8(percentDecode(path));
+    // The command key is always valid text: ill-formed bytes become U+FFFD, as browsers
+    // decode UTF-8.
+    return app::toWellFormedUtf8(app::percentDecode(path));
 }
 
 std::optional<ContentType> readContentType(std::optional<std::string_view> value) {
