@@ -173,6 +173,26 @@ class AssetsAndCapture(WithOtherSite):
         self.assertEqual(remote, "NotAllowedError")
 
 
+class CaptureOnTheWayOut(WithOtherSite):
+    start_page = "web_view/capture_race.html"
+
+    def test_a_page_leaving_for_the_app_is_judged_as_itself(self):
+        self.wait_for_window()
+        self.other.wait_for_result("ready")
+        # The app's server holds its answer back, so the window's load of the app's
+        # address has started but not committed while the other site's page asks.
+        self.server.delay = 3.0
+        self.other.page_data["go"] = True
+        asked = self.other.wait_for_result("capture")
+        self.assertEqual(asked["origin"], self.other.origin)
+        # The engine in use cancels a page's capture requests itself once that page's
+        # window starts a load ("TypeError"), before the app is asked; an engine that
+        # asks instead gets the app's refusal, judged on the committed page.
+        self.assertIn(asked["result"].split(":")[0], ("NotAllowedError", "TypeError"))
+        self.server.delay = 0.0
+        self.assertEqual(self.server.wait_for_result("back")["origin"], self.server.origin)
+
+
 class UploadFields(AppTestCase):
     start_page = "web_view/upload.html"
 
