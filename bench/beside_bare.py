@@ -17,6 +17,7 @@ usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--soak CALLS]
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -239,10 +240,9 @@ def build(build_dir, origin):
     """Builds the bare web view, and the app against the benchmark server's address."""
     header = build_dir / "bench" / "frontend" / "build_options.hpp"
     text = BUILD_OPTIONS_TEMPLATE.read_text()
-    for name, value in {"HALVARDINE_FRONTEND_URL": origin + "/desktop",
-                        "HALVARDINE_ZOOM_HOTKEYS_VALUE": "false",
-                        "HALVARDINE_PRINT_NAMED_EVENTS_VALUE": "false"}.items():
-        text = text.replace(f"@{name}@", value)
+    text = text.replace("@HALVARDINE_FRONTEND_URL@", origin + "/desktop")
+    # Every developer switch is off, as in the shipped program.
+    text = re.sub(r"@HALVARDINE_\w+_VALUE@", "false", text)
     if not header.exists() or header.read_text() != text:
         header.write_text(text)
     subprocess.run(["cmake", "--build", str(build_dir), "--target", "halvardine-desktop-bench",

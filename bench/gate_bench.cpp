@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "bridge/message_protocol.hpp"
+#include "bridge/scheme_protocol.hpp"
 #include "policy/gate.hpp"
 
 namespace halvardine::policy {
@@ -90,6 +92,60 @@ void GatePassesChannelFetch(benchmark::State& state) {
     }
 }
 BENCHMARK(GatePassesChannelFetch);
+
+// The shell's whole native share of a refused call, as the benchmark page makes it:
+// reading what the transport handed over, the gate, and building the answer the
+// transport sends back. The rest of a round trip is the engine's.
+void SchemeCallRefused(benchmark::State& state) {
+    Bench bench;
+    bridge::HeaderMap headers;
+    headers.set("Content-Type", "application/json");
+    headers.set("Origin", "https://app.example.com");
+    headers.set("Shell-Callback", "3141592653");
+    headers.set("Shell-Error", "2718281828");
+    headers.set("Shell-Invoke-Key", std::string(kInvokeKey));
+    for (auto _ : state) {
+        bridge::SchemeRequest request{.method = "POST",
+                                      .path = "/plugin%3Awebview%7Cprint",
+                                      .headers = headers,
+                                      .body = {'{', '}'}};
+        auto outcome = bridge::readSchemeRequest(std::move(request), bridge::WebViewState::Alive);
+        bench.gate.receive(std::get<bridge::CallRecord>(std::move(outcome)), bench.caller,
+                           bridge::Responder([&bench](bridge::Answer answer) {
+                               benchmark::DoNotOptimize(bridge::schemeResponse(answer));
+                               ++bench.answers;
+                           }));
+    }
+    if (bench.answers != state.iterations()) {
+        state.SkipWithError("a call went unanswered");
+    }
+}
+BENCHMARK(SchemeCallRefused);
+
+void MessageCallRefused(benchmark::State& state) {
+    Bench bench;
+    const std::string posted =
+        "https://app.example.com/desktop\n" + std::string(kInvokeKey) +
+        "\n{\"cmd\":\"plugin:webview|print\",\"callback\":3141592653,\"error\":2718281828,"
+        "\"options\":{\"customProtocolIpcBlocked\":true},\"payload\":{}}";
+    for (auto _ : state) {
+        auto message = bridge::readRelayedMessage(posted);
+        auto outcome = bridge::readScriptMessage(*message);
+        auto& call = std::get<bridge::CallRecord>(outcome);
+        const std::uint32_t success = call.successCallback;
+        const std::uint32_t error = call.errorCallback;
+        bench.gate.receive(
+            std::move(call), bench.caller,
+            bridge::Responder([&bench, success, error](bridge::Answer answer) {
+                benchmark::DoNotOptimize(bridge::answerScript(answer, success, error));
+                ++bench.answers;
+            }));
+    }
+    if (bench.answers != state.iterations()) {
+        state.SkipWithError("a call went unanswered");
+    }
+}
+BENCHMARK(MessageCallRefused);
 
 }  // namespace
 }  // namespace halvardine::policy

@@ -161,6 +161,22 @@ std::string answerArgument(std::string jsonText) {
 
 }  // namespace
 
+std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
+    const std::size_t urlEnd = posted.find('\n');
+    if (urlEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t keyEnd = posted.find('\n', urlEnd + 1);
+    if (keyEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return ScriptMessage{
+        .text = std::string(posted.substr(keyEnd + 1)),
+        .frameUrl = std::string(posted.substr(0, urlEnd)),
+        .invokeKey = std::string(posted.substr(urlEnd + 1, keyEnd - urlEnd - 1)),
+    };
+}
+
 ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted) {
     // Parsing the whole text as one value makes anything but white space after
     // the message a parse error.

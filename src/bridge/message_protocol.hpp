@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +41,12 @@ struct ScriptMessage {
     // ignored.
     std::string invokeKey;
 };
+
+// Splits what the relay posts, "<frame URL>\n<invoke key>\n<the page's text>", into
+// its parts. A serialised URL never holds a line break and the key is Z85 text, so
+// the first two line breaks end them; the page's text may hold any. Nothing when the
+// posted text lacks either line break.
+std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 
 // Reads one message. Text that is not exactly one fallback message (one JSON
 // object with the expected members, nothing but white space after it) gives a

@@ -1,13 +1,15 @@
 // Messages posted to the fallback transport, read into call records.
 //
-// Input: the frame URL on the first line, the invoke key the relay adds on the second,
-// the message text after it.
+// Input: what the relay posts: the frame URL on the first line, the invoke key the
+// relay adds on the second, the message text after it.
 //
 // Invariants: a message that cannot be read answers with one console.error call whose
 // argument is a JSON string; a record holds exactly what the message said (command key,
 // callback ids, payload, headers), the frame's URL in normal form and the relay's key,
 // never a key from the page's text; a message is dropped only when the frame URL is not
-// an absolute URL.
+// an absolute URL; the relay's text splits only where it has two line breaks, and into
+// parts that make it up again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -62,17 +64,19 @@ void checkRecord(const bridge::ScriptMessage& posted, const bridge::CallRecord& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto line = [&input] {
-        const std::size_t end = input.find('\n');
-        const std::string_view text = input.substr(0, end);
-        input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-        return std::string(text);
-    };
-    bridge::ScriptMessage posted;
-    posted.frameUrl = line();
-    posted.invokeKey = line();
-    posted.text = std::string(input);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto relayed = bridge::readRelayedMessage(input);
+    const std::size_t lineBreaks =
+        static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'));
+    if (!relayed) {
+        require(lineBreaks < 2, "a text with two line breaks is a message");
+        return 0;
+    }
+    const bridge::ScriptMessage& posted = *relayed;
+    require(posted.frameUrl.find('\n') == std::string::npos &&
+                posted.invokeKey.find('\n') == std::string::npos &&
+                posted.frameUrl + '\n' + posted.invokeKey + '\n' + posted.text == input,
+            "the parts are the text, split at its first two line breaks");
 
     auto outcome = bridge::readScriptMessage(posted);
     if (const auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {

@@ -22,9 +22,22 @@
 
   // Random ids make it unlikely that an answer meant for an earlier document of
   // this page lands on a callback of the current one. A new id that equals one in
-  // use replaces the older entry.
+  // use replaces the older entry. They are drawn from the random source a batch at
+  // a time: every call takes two, and one draw each cost more than the rest of
+  // registering them.
+  const randomIds = new Uint32Array(64)
+  let randomIdsLeft = 0
+  function randomId() {
+    if (randomIdsLeft === 0) {
+      window.crypto.getRandomValues(randomIds)
+      randomIdsLeft = randomIds.length
+    }
+    randomIdsLeft -= 1
+    return randomIds[randomIdsLeft]
+  }
+
   function transformCallback(callback, once = false) {
-    const id = window.crypto.getRandomValues(new Uint32Array(1))[0]
+    const id = randomId()
     callbacks.set(id, (data) => {
       if (once) {
         callbacks.delete(id)

@@ -7,6 +7,9 @@
     return { contentType: 'application/octet-stream', data: message }
   }
   const data = JSON.stringify(message, (_key, value) => {
+    if (typeof value !== 'object' || value === null) {
+      return value
+    }
     if (value instanceof Map) {
       return Object.fromEntries(value.entries())
     }
@@ -16,7 +19,7 @@
     if (value instanceof ArrayBuffer) {
       return Array.from(new Uint8Array(value))
     }
-    if (typeof value === 'object' && value !== null && '__SHELL_TO_IPC_KEY__' in value) {
+    if ('__SHELL_TO_IPC_KEY__' in value) {
       return value['__SHELL_TO_IPC_KEY__']()
     }
     return value

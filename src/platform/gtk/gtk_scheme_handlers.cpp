@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,9 +51,16 @@ RequestBody readBody(WebKitURISchemeRequest* request) {
             g_object_unref(stream);
             return body;
         }
-        body.bytes.reserve(static_cast<std::size_t>(*size));
+        // Read straight into the body, in one go.
+        body.bytes.resize(static_cast<std::size_t>(*size));
+        gsize read = 0;
+        g_input_stream_read_all(stream, body.bytes.data(), body.bytes.size(), &read, nullptr,
+                                nullptr);
+        body.bytes.resize(read);
+        g_object_unref(stream);
+        return body;
     }
-    std::vector<std::uint8_t> chunk(std::size_t{64} << 10);
+    std::array<std::uint8_t, 16384> chunk;  // filled by each read, so left uninitialised
     while (true) {
         const gssize read =
             g_input_stream_read(stream, chunk.data(), chunk.size(), nullptr, nullptr);
@@ -117,13 +125,11 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     auto& backend = *static_cast<GtkBackend*>(data);
     GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
     RequestBody body = readBody(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
     SchemeRequest value{
-        .method = webkit_uri_scheme_request_get_http_method(request) != nullptr
-                      ? webkit_uri_scheme_request_get_http_method(request)
-                      : "GET",
-        .path = webkit_uri_scheme_request_get_path(request) != nullptr
-                    ? webkit_uri_scheme_request_get_path(request)
-                    : "",
+        .method = method != nullptr ? method : "GET",
+        .path = path != nullptr ? path : "",
         .headers = readHeaders(request),
         .body = std::move(body.bytes),
         .bodyOverLimit = body.overLimit,

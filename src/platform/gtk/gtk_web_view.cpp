@@ -51,38 +51,24 @@ void applyDecision(WebKitPolicyDecision* decision, desktop::PolicyDecision verdi
 
 // --- The message handler --------------------------------------------------------------------
 
-std::optional<std::string> stringAt(JSCValue* array, guint index) {
-    JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-    std::optional<std::string> text;
-    if (jsc_value_is_string(item)) {
-        char* value = jsc_value_to_string(item);
-        if (value != nullptr && g_utf8_validate(value, -1, nullptr)) {
-            text = value;
-        }
-        g_free(value);
-    }
-    g_object_unref(item);
-    return text;
-}
-
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                      GtkWindowHandle* window) {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    // The relay posts [frame URL, text, invoke key]; anything else did not come from it.
-    if (!jsc_value_is_array(value)) {
+    // The relay posts one text; anything else did not come from it.
+    if (!jsc_value_is_string(value)) {
         return;
     }
-    auto frameUrl = stringAt(value, 0);
-    auto text = stringAt(value, 1);
-    auto invokeKey = stringAt(value, 2);
-    if (frameUrl && text && invokeKey) {
-        window->backend.sink().scriptMessage(window->label,
-                                             ScriptMessage{.text = std::move(*text),
-                                                           .frameUrl = std::move(*frameUrl),
-                                                           .invokeKey = std::move(*invokeKey)});
+    gsize length = 0;
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &length));
+    if (data != nullptr && g_utf8_validate_len(data, length, nullptr)) {
+        if (auto message = bridge::readRelayedMessage(std::string_view(data, length))) {
+            window->backend.sink().scriptMessage(window->label, std::move(*message));
+        }
     }
+    g_bytes_unref(bytes);
 }
 
 // --- What the page may do -------------------------------------------------------------------

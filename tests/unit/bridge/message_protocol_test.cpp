@@ -55,6 +55,33 @@ TEST(ScriptMessage, BuildsTheCallRecordWithTheKeyTheRelayAdded) {
     EXPECT_EQ(record.invokeKey, kRelayKey);
 }
 
+TEST(ScriptMessage, TheRelaysTextSplitsAtItsFirstTwoLineBreaks) {
+    struct Case {
+        std::string_view posted;
+        std::optional<ScriptMessage> expected;
+    };
+    const Case cases[] = {
+        {"https://a.test/\nKEY\n{\"cmd\":\"x\"}",
+         ScriptMessage{
+             .text = "{\"cmd\":\"x\"}", .frameUrl = "https://a.test/", .invokeKey = "KEY"}},
+        // The page's text may hold line breaks of its own; they stay in it.
+        {"https://a.test/\nKEY\n{\n}\n",
+         ScriptMessage{.text = "{\n}\n", .frameUrl = "https://a.test/", .invokeKey = "KEY"}},
+        {"\n\n", ScriptMessage{}},
+        {"https://a.test/\nKEY", std::nullopt},
+        {"no line break at all", std::nullopt},
+    };
+    for (const auto& [posted, expected] : cases) {
+        const auto message = readRelayedMessage(posted);
+        ASSERT_EQ(message.has_value(), expected.has_value()) << posted;
+        if (expected) {
+            EXPECT_EQ(message->text, expected->text);
+            EXPECT_EQ(message->frameUrl, expected->frameUrl);
+            EXPECT_EQ(message->invokeKey, expected->invokeKey);
+        }
+    }
+}
+
 TEST(ScriptMessage, OptionsMayBeAbsentOrNullAndPayloadAnyValue) {
     for (const json& options :
          {json(nullptr), json::object(), json({{"headers", json::object()}})}) {

@@ -3,7 +3,9 @@
 // address of the document that posted it, read here where the page cannot alter it,
 // and this launch's invoke key. The key is added here, in a world the page cannot
 // reach, so that it never travels in the event the page world dispatches: any
-// script of the page can listen for that event.
+// script of the page can listen for that event. The three travel as one text, the
+// address and the key each ended by a line break (neither can hold one): one
+// string crosses to the native side faster than an array of three.
 (function () {
     const invokeKey = __TEMPLATE_invoke_key__;
     const handler = window.webkit.messageHandlers.ipc;
@@ -13,7 +15,7 @@
         '__shell_ipc_message__',
         (event) => {
             if (typeof event.detail === 'string') {
-                post([location.href, event.detail, invokeKey]);
+                post(location.href + '\n' + invokeKey + '\n' + event.detail);
             }
         },
         true,
