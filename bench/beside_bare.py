@@ -5,7 +5,7 @@ private X display, against the same local page (bench/pages/desktop.html):
 - start: from exec to the page's load event;
 - memory: proportional set size (PSS) of the whole process tree after the load;
 - round trips per second over the scheme POST and over the message handler;
-- soak: growth of the app's own process over many refused calls per transport.
+- soak: growth of each program's own process over many refused calls per transport.
 
 The two programs are launched in turn, the order swapped every round (app, bare,
 bare, app, ...) so that the machine's load falls on both alike, and every figure is
@@ -351,10 +351,10 @@ def measure_rounds(programs, env, server, rounds, seconds):
     return samples
 
 
-def measure_soak(programs, env, server, count):
-    """The app's own process (not its helpers) before and after count refused calls
-    over each transport."""
-    launch = Launch(programs["app"], env, server)
+def measure_soak(program, env, server, count):
+    """The program's own process (not its helpers) before and after count refused
+    calls over each transport."""
+    launch = Launch(program, env, server)
     pid = launch.process.pid
 
     def figures(label, rate=None):
@@ -420,8 +420,9 @@ def print_table(samples, rounds):
         print(f"{step:<34}{ours:>10.1f}{theirs:>10.1f}{ours - theirs:>+12.1f}")
 
 
-def print_soak(rows):
-    print("\nthe app's memory over refused calls (MiB)")
+def print_soak(name, rows):
+    program = "the app" if name == "app" else "the bare web view"
+    print(f"\n{program}'s memory over refused calls (MiB)")
     print(f"{'':<34}{'own PSS':>10}{'own private':>13}{'tree PSS':>10}{'calls/s':>10}")
     for label, own, private, tree, per_second in rows:
         rate = f"{per_second:.0f}" if per_second else ""
@@ -454,12 +455,14 @@ def main():
               f"{os.cpu_count()} CPUs", flush=True)
         samples = (measure_rounds(programs, display.env, server, args.rounds, args.seconds)
                    if args.rounds else None)
-        soak = measure_soak(programs, display.env, server, args.soak) if args.soak else None
+        # The bare web view's growth shows what the engine itself keeps over as many calls.
+        soak = {name: measure_soak(programs[name], display.env, server, args.soak)
+                for name in ("app", "bare")} if args.soak else None
         load = os.getloadavg()
         if samples:
             print_table(samples, args.rounds)
-        if soak:
-            print_soak(soak)
+        for name, rows in (soak or {}).items():
+            print_soak(name, rows)
         print(f"\nload average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
     finally:
         if server is not None:
