@@ -312,6 +312,13 @@ class TestServer:
         self.stop()
 
 
+def sanitized_build():
+    """Whether the app under test is built with AddressSanitizer, whose allocator holds
+    freed memory back for a while: its resident memory tells nothing about leaks."""
+    cache = Path(BUILD_DIR) / "CMakeCache.txt"
+    return cache.exists() and "HALVARDINE_SANITIZE:BOOL=ON" in cache.read_text()
+
+
 def build_lock():
     """Held while a case builds in the build tree that every case shares."""
     lock = open(Path(BUILD_DIR) / "e2e-build.lock", "w")

@@ -3,6 +3,7 @@ runs, answers a normal call, and quits with status 0."""
 
 import time
 
+import harness
 from harness import OTHER_HOST, AppTestCase, TestServer, poll
 
 REFUSED = "Command {} not allowed by ACL"
@@ -112,7 +113,8 @@ class Floods(HostileCase):
               + ", ".join(f"{name} {kib // 1024} MiB" for name, kib in memory.items()))
         self.server.wait_for_result("flood", timeout=120)
         # Once warm, refusing calls takes no lasting memory; a generous bound, not a figure.
-        self.assertLess(memory["fallback"] - memory["scheme"], 64 * 1024)
+        if not harness.sanitized_build():
+            self.assertLess(memory["fallback"] - memory["scheme"], 64 * 1024)
         # The wrong-key lines are bounded to about one a second, whatever the flood.
         wrong_lines = [line for line in self.app.shell_stderr() if "invoke key" in line]
         self.assertLess(len(wrong_lines), 60, wrong_lines[:3])
