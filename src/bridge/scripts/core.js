@@ -23,8 +23,8 @@
   // Random ids make it unlikely that an answer meant for an earlier document of
   // this page lands on a callback of the current one. A new id that equals one in
   // use replaces the older entry. They are drawn from the random source a batch at
-  // a time: every call takes two, and one draw each cost more than the rest of
-  // registering them.
+  // a time: every call takes two, and drawing each alone cost more than the rest of
+  // registering it.
   const randomIds = new Uint32Array(64)
   let randomIdsLeft = 0
   function randomId() {
