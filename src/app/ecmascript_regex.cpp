@@ -33,6 +33,21 @@ bool isValidEscape(char escaped, bool inClass) {
            (inClass && kClassPunctuators.find(escaped) != std::string_view::npos);
 }
 
+// ICU counts a match's work in steps and stops it past the limit, in units of
+// about ten thousand steps: some milliseconds on current machines, far more than
+// any URL component needs, and a bound on the time a pathological pattern takes.
+constexpr int32_t kMatchWorkLimit = 100;
+
+bool matchesWholeInput(icu::RegexMatcher& matcher) {
+    UErrorCode status = U_ZERO_ERROR;
+    matcher.setTimeLimit(kMatchWorkLimit, status);
+    const bool matched = U_SUCCESS(status) && matcher.matches(status);
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+        throw RegexMatchAbandoned();
+    }
+    return matched && U_SUCCESS(status);
+}
+
 }  // namespace
 
 std::optional<std::string> toIcuRegexSyntax(std::string_view source) {
@@ -114,7 +129,7 @@ std::optional<EcmaScriptRegex::Groups> EcmaScriptRegex::matchWhole(std::string_v
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(input);
     std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(text, status));
-    if (U_FAILURE(status) || !matcher->matches(status) || U_FAILURE(status)) {
+    if (U_FAILURE(status) || !matchesWholeInput(*matcher)) {
         return std::nullopt;
     }
     Groups groups;
@@ -136,7 +151,7 @@ bool EcmaScriptRegex::matches(std::string_view input) const {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(input);
     std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(text, status));
-    return U_SUCCESS(status) && matcher->matches(status) && U_SUCCESS(status);
+    return U_SUCCESS(status) && matchesWholeInput(*matcher);
 }
 
 }  // namespace halvardine::app

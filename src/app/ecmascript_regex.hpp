@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,22 @@ namespace halvardine::app {
 // "\w" are ASCII classes, "[^]" matches any character, "[]" none, "$" only the
 // end of the input, and a single character after "--" or "&&" in a class is an
 // operand of its own.
+//
+// A match is given up, with RegexMatchAbandoned, once it has done more work than any
+// URL component needs: some patterns backtrack for a time that grows exponentially
+// with the input ("(a+)+b" against "aaa…c"), and would otherwise never end.
+class RegexMatchAbandoned : public std::runtime_error {
+  public:
+    RegexMatchAbandoned() : std::runtime_error("the regular expression takes too long to match") {}
+};
+
 class EcmaScriptRegex {
   public:
     static std::optional<EcmaScriptRegex> compile(std::string_view source, bool ignoreCase);
 
     // The capturing groups (from the first) of a match of the whole input, or
-    // nothing. A group that took no part in the match is nothing as well.
+    // nothing. A group that took no part in the match is nothing as well. Both
+    // throw RegexMatchAbandoned for a match that was given up.
     using Groups = std::vector<std::optional<std::string>>;
     std::optional<Groups> matchWhole(std::string_view input) const;
     bool matches(std::string_view input) const;

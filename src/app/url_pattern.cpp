@@ -620,6 +620,10 @@ std::variant<UrlPattern, UrlPatternError> UrlPattern::create(
         return UrlPattern(compileAll(input, baseUrl, options));
     } catch (const PatternError& error) {
         return UrlPatternError{error.what()};
+    } catch (const RegexMatchAbandoned& error) {
+        // The protocol's expression is tried on the special schemes while the
+        // pattern is read; a pattern that cannot answer that cannot be built.
+        return UrlPatternError{error.what()};
     }
 }
 
@@ -670,10 +674,14 @@ UrlPattern::ExecOutcome UrlPattern::exec(const Url& url) const {
 
 bool UrlPattern::test(const Url& url) const {
     const auto values = valuesOf(url);
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        if (!components_[i].regularExpression.matches(values[i])) {
-            return false;
+    try {
+        for (std::size_t i = 0; i < kFieldCount; ++i) {
+            if (!components_[i].regularExpression.matches(values[i])) {
+                return false;
+            }
         }
+    } catch (const RegexMatchAbandoned&) {
+        return false;
     }
     return true;
 }
@@ -682,7 +690,12 @@ UrlPattern::ExecOutcome UrlPattern::match(std::array<std::string, 8> values,
                                           std::vector<UrlPatternInput> inputs) const {
     std::array<UrlPatternComponentResult, 8> results;
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-        const auto groups = components_[i].regularExpression.matchWhole(values[i]);
+        std::optional<EcmaScriptRegex::Groups> groups;
+        try {
+            groups = components_[i].regularExpression.matchWhole(values[i]);
+        } catch (const RegexMatchAbandoned& error) {
+            return UrlPatternError{error.what()};
+        }
         if (!groups) {
             return std::optional<UrlPatternResult>();
         }

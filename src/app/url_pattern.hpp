@@ -67,12 +67,14 @@ class UrlPattern {
         UrlPatternOptions options = {});
 
     // Nothing when the input does not match; an error for component input given
-    // together with a base URL.
+    // together with a base URL, and when a component's match was given up (see
+    // RegexMatchAbandoned).
     using ExecOutcome = std::variant<std::optional<UrlPatternResult>, UrlPatternError>;
     ExecOutcome exec(const UrlPatternInput& input,
                      std::optional<std::string_view> baseUrl = std::nullopt) const;
     ExecOutcome exec(const Url& url) const;
-    // Whether a parsed URL matches; the check the shell makes of page addresses.
+    // Whether a parsed URL matches; false as well when a match was given up, which
+    // only exec tells apart.
     bool test(const Url& url) const;
 
     // The canonical pattern strings, by component.

@@ -19,11 +19,11 @@ bool contextMatches(const ExecutionContext& context, const CallOrigin& origin, E
     if (remote == nullptr) {
         return false;
     }
-    const UrlPattern& pattern = std::get<RemoteContext>(context).urlPattern;
-    if (!pattern.isReadable()) {
-        return kind == EntryKind::Deny;
-    }
-    return pattern.matches(remote->pageUrl);
+    // A pattern that cannot say whether the page matches (it cannot be read, or its
+    // match was given up) fails closed: a deny entry applies, an allow entry does not.
+    return std::get<RemoteContext>(context)
+        .urlPattern.matches(remote->pageUrl)
+        .value_or(kind == EntryKind::Deny);
 }
 
 bool anyGlobMatches(const std::vector<std::string>& patterns, const std::string& label) {

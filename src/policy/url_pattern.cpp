@@ -16,8 +16,15 @@ std::optional<app::UrlPattern> construct(const std::string& text, app::UrlPatter
 UrlPattern::UrlPattern(std::string text, app::UrlPatternOptions options)
     : text_(std::move(text)), pattern_(construct(text_, options)) {}
 
-bool UrlPattern::matches(const app::Url& url) const {
-    return pattern_ && pattern_->test(url);
+std::optional<bool> UrlPattern::matches(const app::Url& url) const {
+    if (!pattern_) {
+        return std::nullopt;
+    }
+    const auto outcome = pattern_->exec(url);
+    if (const auto* result = std::get_if<std::optional<app::UrlPatternResult>>(&outcome)) {
+        return result->has_value();
+    }
+    return std::nullopt;  // the match was given up
 }
 
 }  // namespace halvardine::policy

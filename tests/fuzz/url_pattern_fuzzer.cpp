@@ -6,7 +6,8 @@
 //
 // Invariants: a pattern built from its own canonical component pattern strings has
 // the same pattern strings (the canonical form is stable); test and exec agree on a
-// URL; every group of a match is a part of its component's input.
+// URL; every group of a match is a part of its component's input. Every input ends:
+// a match that backtracks without end is given up.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -79,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto outcome = pattern->exec(*url);
     const auto* result = std::get_if<std::optional<halvardine::app::UrlPatternResult>>(&outcome);
-    require(result != nullptr, "matching a parsed URL never fails");
+    if (result == nullptr) {
+        // Matching a parsed URL fails only when a component's match is given up.
+        require(!pattern->test(*url), "a match given up is no match for test");
+        return 0;
+    }
     require(result->has_value() == pattern->test(*url), "test and exec agree");
     if (*result) {
         for (const auto* component : {&(*result)->protocol, &(*result)->username,

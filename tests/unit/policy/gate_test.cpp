@@ -374,6 +374,26 @@ TEST(Gate, DenyEntriesBeatAllowEntriesWhateverTheirLabels) {
     }
 }
 
+// "(?:a+)+b" backtracks for a time that doubles with every "a" of an input without a
+// "b"; its match is given up, and the entry then decides as if it could not be read.
+TEST(Gate, AnEntryWhosePatternMatchIsGivenUpFailsClosed) {
+    const std::string key = "plugin:window|close";
+    const std::string slowPattern = "https://partner.example.org/:p((?:a+)+b)";
+    const std::string page = "https://partner.example.org/" + std::string(40, 'a') + "c";
+    ResolvedPolicy denying;
+    denying.allowed[key] = {remoteEntry("https://partner.example.org/*")};
+    denying.denied[key] = {remoteEntry(slowPattern)};
+    GateHarness denied(std::move(denying));
+    denied.addGroup("window", {"close"});
+    EXPECT_EQ(denied.send(key, page), notAllowed(key));
+
+    ResolvedPolicy allowing;
+    allowing.allowed[key] = {remoteEntry(slowPattern)};
+    GateHarness allowed(std::move(allowing));
+    allowed.addGroup("window", {"close"});
+    EXPECT_EQ(allowed.send(key, page), notAllowed(key));
+}
+
 TEST(CommandAuthority, AllowEntriesMatchWindowOrWebviewLabelGlobs) {
     struct Row {
         std::vector<std::string> windowGlobs;

@@ -45,14 +45,14 @@ TEST(UrlPattern, MatchesPageAddressesWithThePatternSyntax) {
 
 TEST(UrlPattern, IgnoresCaseOnlyWhenAsked) {
     const auto page = *app::Url::parse("https://partner.example.org/Embed/Page");
-    EXPECT_FALSE(UrlPattern("https://partner.example.org/embed/*").matches(page));
-    EXPECT_TRUE(
-        UrlPattern("https://partner.example.org/embed/*", {.ignoreCase = true}).matches(page));
+    EXPECT_EQ(UrlPattern("https://partner.example.org/embed/*").matches(page), false);
+    EXPECT_EQ(UrlPattern("https://partner.example.org/embed/*", {.ignoreCase = true}).matches(page),
+              true);
     // Host names are canonical in lower case, so their case never mattered.
-    EXPECT_TRUE(UrlPattern("https://PARTNER.example.org/Embed/*").matches(page));
+    EXPECT_EQ(UrlPattern("https://PARTNER.example.org/Embed/*").matches(page), true);
 }
 
-// Such a pattern matches no page by itself; the gate decides what it means.
+// Such a pattern cannot say whether a page matches; the gate decides what it means.
 TEST(UrlPattern, PatternsThatDoNotConstructAreUnreadable) {
     const auto page = *app::Url::parse("https://partner.example.org/embed");
     for (const char* text : {
@@ -66,8 +66,20 @@ TEST(UrlPattern, PatternsThatDoNotConstructAreUnreadable) {
         const UrlPattern pattern(text);
         EXPECT_EQ(pattern.text(), text);
         EXPECT_FALSE(pattern.isReadable()) << text;
-        EXPECT_FALSE(pattern.matches(page)) << text;
+        EXPECT_EQ(pattern.matches(page), std::nullopt) << text;
     }
+}
+
+TEST(UrlPattern, AMatchThatBacktracksWithoutEndIsGivenUp) {
+    const UrlPattern pattern("https://partner.example.org/:p((?:a+)+b)");
+    ASSERT_TRUE(pattern.isReadable());
+    EXPECT_EQ(pattern.matches(*app::Url::parse("https://partner.example.org/aaab")), true);
+    EXPECT_EQ(
+        pattern.matches(*app::Url::parse("https://partner.example.org/" + std::string(40, 'a'))),
+        std::nullopt);
+    // A pattern is tried on the special schemes while it is read: one whose protocol
+    // cannot be tried is not built.
+    EXPECT_FALSE(UrlPattern("ht" + std::string(35, '*') + "dps://*.example.org/*").isReadable());
 }
 
 }  // namespace
