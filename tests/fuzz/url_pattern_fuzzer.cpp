@@ -67,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pattern == nullptr) {
         return 0;
     }
+    if (pattern->hostname() == "[") {
+        // The standard's canonical form escapes no "[", so the hostname `\[` (a
+        // bracket, read as the start of an IPv6 pattern) comes out as "[", which
+        // alone is no IPv6 pattern and no valid hostname: the one canonical form
+        // that does not build again.
+        return 0;
+    }
     const auto again = UrlPattern::create(componentsOf(*pattern), std::nullopt, options);
     const auto* rebuilt = std::get_if<UrlPattern>(&again);
     require(rebuilt != nullptr && samePatternStrings(*pattern, *rebuilt),
