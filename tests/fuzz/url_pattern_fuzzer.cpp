@@ -67,17 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pattern == nullptr) {
         return 0;
     }
-    if (pattern->hostname() == "[") {
-        // The standard's canonical form escapes no "[", so the hostname `\[` (a
-        // bracket, read as the start of an IPv6 pattern) comes out as "[", which
-        // alone is no IPv6 pattern and no valid hostname: the one canonical form
-        // that does not build again.
-        return 0;
+    // Two canonical forms of the standard do not build again, and are left out of the
+    // check: a tab or carriage return in fixed text canonicalises to nothing, and the
+    // form may then write its neighbours together ("(.*)", a tab and "*?" come out as
+    // "**?", which does not parse); and "[" is not escaped, so the hostname `\[` (a
+    // bracket, read as the start of an IPv6 pattern) comes out as "[", which alone is
+    // no IPv6 pattern and no valid hostname.
+    const std::string_view patternText = input.substr(0, lineEnd);
+    if (patternText.find_first_of("\t\r") == std::string_view::npos && pattern->hostname() != "[") {
+        const auto again = UrlPattern::create(componentsOf(*pattern), std::nullopt, options);
+        const auto* rebuilt = std::get_if<UrlPattern>(&again);
+        require(rebuilt != nullptr && samePatternStrings(*pattern, *rebuilt),
+                "the canonical pattern strings build the same pattern");
     }
-    const auto again = UrlPattern::create(componentsOf(*pattern), std::nullopt, options);
-    const auto* rebuilt = std::get_if<UrlPattern>(&again);
-    require(rebuilt != nullptr && samePatternStrings(*pattern, *rebuilt),
-            "the canonical pattern strings build the same pattern");
     if (lineEnd == std::string_view::npos) {
         return 0;
     }
