@@ -4,8 +4,8 @@
 // Input: a first byte of options (bit 0: ignore case), then a pattern string on the
 // first line and a URL to match on the second.
 //
-// Invariants: a pattern built from its own canonical component pattern strings has
-// the same pattern strings (the canonical form is stable); test and exec agree on a
+// Invariants: a pattern built from its own canonical component pattern strings, when
+// they build, has the same pattern strings (the canonical form is stable); test and exec agree on a
 // URL; every group of a match is a part of its component's input. Every input ends:
 // a match that backtracks without end is given up.
 #include <cstddef>
@@ -67,17 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pattern == nullptr) {
         return 0;
     }
-    // Two canonical forms of the standard do not build again, and are left out of the
-    // check: a tab or carriage return in fixed text canonicalises to nothing, and the
-    // form may then write its neighbours together ("(.*)", a tab and "*?" come out as
-    // "**?", which does not parse); and "[" is not escaped, so the hostname `\[` (a
-    // bracket, read as the start of an IPv6 pattern) comes out as "[", which alone is
-    // no IPv6 pattern and no valid hostname.
-    const std::string_view patternText = input.substr(0, lineEnd);
-    if (patternText.find_first_of("\t\r") == std::string_view::npos && pattern->hostname() != "[") {
-        const auto again = UrlPattern::create(componentsOf(*pattern), std::nullopt, options);
-        const auto* rebuilt = std::get_if<UrlPattern>(&again);
-        require(rebuilt != nullptr && samePatternStrings(*pattern, *rebuilt),
+    // The standard's canonical form does not always build again: it escapes no "[" and
+    // drops what canonicalises to nothing (a tab, an empty group), so `\[`, `(.*)` and a
+    // tab and `*?`, or `ps{}?[\:\:1]` come out as `[`, `**?` and `ps[\:\:1]`, none of
+    // which parse. When it does build, it must be the same pattern.
+    const auto again = UrlPattern::create(componentsOf(*pattern), std::nullopt, options);
+    if (const auto* rebuilt = std::get_if<UrlPattern>(&again)) {
+        require(samePatternStrings(*pattern, *rebuilt),
                 "the canonical pattern strings build the same pattern");
     }
     if (lineEnd == std::string_view::npos) {
