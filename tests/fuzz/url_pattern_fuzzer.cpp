@@ -4,10 +4,10 @@
 // Input: a first byte of options (bit 0: ignore case), then a pattern string on the
 // first line and a URL to match on the second.
 //
-// Invariants: a pattern built from its own canonical component pattern strings, when
-// they build, has the same pattern strings (the canonical form is stable); test and exec agree on a
-// URL; every group of a match is a part of its component's input. Every input ends:
-// a match that backtracks without end is given up.
+// Invariants: the canonical component pattern strings, once built again, build the
+// same pattern strings (the canonical form reaches a fixed point); test and exec
+// agree on a URL; every group of a match is a part of its component's input. Every
+// input ends: a match that backtracks without end is given up.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,14 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pattern == nullptr) {
         return 0;
     }
-    // The standard's canonical form does not always build again: it escapes no "[" and
+    // The standard's canonical form is not always stable at once. It escapes no "[" and
     // drops what canonicalises to nothing (a tab, an empty group), so `\[`, `(.*)` and a
-    // tab and `*?`, or `ps{}?[\:\:1]` come out as `[`, `**?` and `ps[\:\:1]`, none of
-    // which parse. When it does build, it must be the same pattern.
+    // tab and `*?`, or `ps{}?[\:\:1]` come out as `[`, `**?` and `ps[\:\:1]`, which do
+    // not parse; and an opaque pathname group `{#s}?` comes out as `{}?`, which parses as
+    // nothing. Once the canonical form has built again, though, it must be a fixed point.
     const auto again = UrlPattern::create(componentsOf(*pattern), std::nullopt, options);
     if (const auto* rebuilt = std::get_if<UrlPattern>(&again)) {
-        require(samePatternStrings(*pattern, *rebuilt),
-                "the canonical pattern strings build the same pattern");
+        const auto third = UrlPattern::create(componentsOf(*rebuilt), std::nullopt, options);
+        const auto* stable = std::get_if<UrlPattern>(&third);
+        require(stable != nullptr && samePatternStrings(*rebuilt, *stable),
+                "the canonical form of a canonical form is itself");
     }
     if (lineEnd == std::string_view::npos) {
         return 0;
