@@ -188,7 +188,7 @@ class CaptureOnTheWayOut(WithOtherSite):
         # The engine in use cancels a page's capture requests itself once that page's
         # window starts a load ("TypeError"), before the app is asked; an engine that
         # asks instead gets the app's refusal, judged on the committed page.
-        self.assertIn(asked["result"].split(":")[0], ("NotAllowedError", "TypeError"))
+        self.assertIn(asked["result"], ("NotAllowedError", "TypeError"))
         self.server.delay = 0.0
         self.assertEqual(self.server.wait_for_result("back")["origin"], self.server.origin)
 

@@ -10,3 +10,14 @@ window.startHeartbeat = function (interval = 300) {
     setInterval(() => report('beat', { token, count: ++count }), interval);
     return token;
 };
+
+// Asks for the camera: "granted", or the name of the error the request failed with.
+window.capture = async function () {
+    try {
+        const stream = await navigator.mediaDevices.getUserMedia({ video: true });
+        stream.getTracks().forEach((track) => track.stop());
+        return 'granted';
+    } catch (error) {
+        return error.name;
+    }
+};
