@@ -4,7 +4,9 @@ private X display, against the same local page (bench/pages/desktop.html):
 
 - start: from exec to the page's load event;
 - memory: proportional set size (PSS) of the whole process tree after the load;
-- round trips per second over the scheme POST and over the message handler;
+- round trips per second over the scheme POST and over the message handler, once
+  both programs are warm: the first calls of a launch, while the engine still
+  compiles the page's scripts, are made but not counted;
 - soak: growth of each program's own process over many refused calls per transport.
 
 The two programs are launched in turn, the order swapped every round (app, bare,
@@ -40,6 +42,10 @@ TIMEOUT = 120.0
 # Time given to the processes after the load event before their memory is read: the
 # engine finishes its start-up work (caches, the first paints) just after the load.
 SETTLE_SECONDS = 2.0
+# Calls made over a transport before its round trips are timed. Until then the
+# engine is still compiling the scripts on the call path (more of them in the app
+# than in the bare page), a cost paid once per launch rather than per call.
+WARM_UP_CALLS = 500
 MIB = 1024 * 1024
 
 
@@ -332,8 +338,10 @@ def measure_rounds(programs, env, server, rounds, seconds):
             try:
                 time.sleep(SETTLE_SECONDS)  # a quiet time the memory figure is taken after
                 pss, private = launch.pss(), launch.private()
-                done = {transport: launch.calls(transport, seconds=seconds)
-                        for transport in TRANSPORTS}
+                done = {}
+                for transport in TRANSPORTS:
+                    launch.calls(transport, count=WARM_UP_CALLS)
+                    done[transport] = launch.calls(transport, seconds=seconds)
             finally:
                 launch.close()
             sample = samples[name]
@@ -380,7 +388,8 @@ def spread(values, digits):
 
 def print_table(samples, rounds):
     app, bare = samples["app"], samples["bare"]
-    print(f"\nmedians of {rounds} interleaved rounds (spread: lowest\u2013highest)")
+    print(f"\nmedians of {rounds} interleaved rounds (spread: lowest\u2013highest); round trips "
+          f"timed after {WARM_UP_CALLS} calls per transport")
     print(f"{'figure':<34}{'app':>10}{'spread':>18}{'bare':>10}{'spread':>18}{'app vs bare':>14}")
 
     def row(label, key, unit, digits, compare):
