@@ -18,7 +18,6 @@ class UrlPattern {
     explicit UrlPattern(std::string text, app::UrlPatternOptions options = {});
 
     const std::string& text() const { return text_; }
-    bool isReadable() const { return pattern_.has_value(); }
     // Nothing when the pattern cannot say: it cannot be read, or its match was
     // given up.
     std::optional<bool> matches(const app::Url& url) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 namespace halvardine::policy {
 namespace {
 
@@ -37,7 +39,6 @@ TEST(UrlPattern, MatchesPageAddressesWithThePatternSyntax) {
              Row{"http{s}?://partner.example.org/*", "http://partner.example.org/", true},
          }) {
         const UrlPattern pattern(row.pattern);
-        EXPECT_TRUE(pattern.isReadable()) << row.pattern;
         EXPECT_EQ(pattern.matches(*app::Url::parse(row.page)), row.matches)
             << row.pattern << " against " << row.page;
     }
@@ -65,21 +66,20 @@ TEST(UrlPattern, PatternsThatDoNotConstructAreUnreadable) {
          }) {
         const UrlPattern pattern(text);
         EXPECT_EQ(pattern.text(), text);
-        EXPECT_FALSE(pattern.isReadable()) << text;
         EXPECT_EQ(pattern.matches(page), std::nullopt) << text;
     }
 }
 
 TEST(UrlPattern, AMatchThatBacktracksWithoutEndIsGivenUp) {
     const UrlPattern pattern("https://partner.example.org/:p((?:a+)+b)");
-    ASSERT_TRUE(pattern.isReadable());
     EXPECT_EQ(pattern.matches(*app::Url::parse("https://partner.example.org/aaab")), true);
     EXPECT_EQ(
         pattern.matches(*app::Url::parse("https://partner.example.org/" + std::string(40, 'a'))),
         std::nullopt);
     // A pattern is tried on the special schemes while it is read: one whose protocol
     // cannot be tried is not built.
-    EXPECT_FALSE(UrlPattern("ht" + std::string(35, '*') + "dps://*.example.org/*").isReadable());
+    EXPECT_TRUE(std::holds_alternative<app::UrlPatternError>(
+        app::UrlPattern::create("ht" + std::string(35, '*') + "dps://*.example.org/*")));
 }
 
 }  // namespace
