@@ -104,12 +104,14 @@ void SchemeCallRefused(benchmark::State& state) {
     headers.set("Shell-Callback", "3141592653");
     headers.set("Shell-Error", "2718281828");
     headers.set("Shell-Invoke-Key", std::string(kInvokeKey));
+    app::LastParsedUrl origins;  // kept by the web view from one request to the next
     for (auto _ : state) {
         bridge::SchemeRequest request{.method = "POST",
                                       .path = "/plugin%3Awebview%7Cprint",
                                       .headers = headers,
                                       .body = {'{', '}'}};
-        auto outcome = bridge::readSchemeRequest(std::move(request), bridge::WebViewState::Alive);
+        auto outcome = bridge::readSchemeBody(std::get<bridge::PendingBody>(
+            bridge::readSchemeHeaders(std::move(request), bridge::WebViewState::Alive, origins)));
         bench.gate.receive(std::get<bridge::CallRecord>(std::move(outcome)), bench.caller,
                            bridge::Responder([&bench](bridge::Answer answer) {
                                benchmark::DoNotOptimize(bridge::schemeResponse(answer));
@@ -128,9 +130,10 @@ void MessageCallRefused(benchmark::State& state) {
         "https://app.example.com/desktop\n" + std::string(kInvokeKey) +
         "\n{\"cmd\":\"plugin:webview|print\",\"callback\":3141592653,\"error\":2718281828,"
         "\"options\":{\"customProtocolIpcBlocked\":true},\"payload\":{}}";
+    app::LastParsedUrl frames;  // kept by the web view from one message to the next
     for (auto _ : state) {
         auto message = bridge::readRelayedMessage(posted);
-        auto outcome = bridge::readScriptMessage(*message);
+        auto outcome = bridge::readScriptMessage(*message, frames);
         auto& call = std::get<bridge::CallRecord>(outcome);
         const std::uint32_t success = call.successCallback;
         const std::uint32_t error = call.errorCallback;

@@ -867,6 +867,15 @@ std::optional<Url> Url::parse(std::string_view input, std::string_view base) {
     return baseUrl ? parse(input, &*baseUrl) : std::nullopt;
 }
 
+const std::optional<Url>& LastParsedUrl::parse(std::string_view input) {
+    if (!parsed_ || input != input_) {
+        url_ = Url::parse(input);
+        input_.assign(input);
+        parsed_ = true;
+    }
+    return url_;
+}
+
 std::string Url::hostWithPort() const {
     return port_ ? host_ + ':' + std::to_string(*port_) : host_;
 }

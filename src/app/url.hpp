@@ -81,6 +81,19 @@ class Url {
     std::optional<std::string> fragment_;
 };
 
+// Parses absolute URLs and keeps the last one: the calls of one web view name the same
+// page over and over, and parsing it again each time would cost a call more than all
+// the rest of its reading does. The result is the parser's for the same text.
+class LastParsedUrl {
+  public:
+    const std::optional<Url>& parse(std::string_view input);
+
+  private:
+    std::string input_;
+    std::optional<Url> url_;
+    bool parsed_ = false;
+};
+
 // Runs the URL parser from one component's state on its own, as the URL setters
 // do. URL patterns canonicalise the pieces of a pattern this way. Nothing when the
 // parser rejects the value.

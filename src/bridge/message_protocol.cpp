@@ -177,7 +177,7 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
     };
 }
 
-ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted) {
+ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, app::LastParsedUrl& frames) {
     // Parsing the whole text as one value makes anything but white space after
     // the message a parse error.
     json message;
@@ -198,7 +198,7 @@ ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted) {
         return EvaluateScript{consoleErrorScript(*reader.failure())};
     }
 
-    auto pageUrl = app::Url::parse(posted.frameUrl);
+    const auto& pageUrl = frames.parse(posted.frameUrl);
     if (!pageUrl) {
         return DroppedMessage{};
     }
@@ -206,7 +206,7 @@ ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted) {
         .commandKey = std::move(commandKey),
         .successCallback = successCallback,
         .errorCallback = errorCallback,
-        .pageUrl = std::move(*pageUrl),
+        .pageUrl = *pageUrl,
         .body = reader.payload(),
         .headers = std::move(headers),
         .invokeKey = posted.invokeKey,

@@ -51,8 +51,10 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 // Reads one message. Text that is not exactly one fallback message (one JSON
 // object with the expected members, nothing but white space after it) gives a
 // console.error call with the description. The frame URL must then be an absolute
-// URL, or the message is dropped: the gate needs the page's address to decide.
-ScriptMessageOutcome readScriptMessage(const ScriptMessage& message);
+// URL, or the message is dropped: the gate needs the page's address to decide. The
+// frame URL is parsed through `frames`, which a web view keeps from one message to
+// the next.
+ScriptMessageOutcome readScriptMessage(const ScriptMessage& message, app::LastParsedUrl& frames);
 
 // Answers above this many bytes, when they are objects or arrays, reach the page
 // as a JSON.parse call on a string literal, which engines read faster than an

@@ -227,6 +227,13 @@ std::optional<ContentType> readContentType(std::optional<std::string_view> value
     if (*value == "*/*") {
         return AnyContent{};
     }
+    // What the page's calls send, answered without taking the value apart.
+    if (app::equalsIgnoringAsciiCase(*value, kJson)) {
+        return JsonContent{};
+    }
+    if (app::equalsIgnoringAsciiCase(*value, kOctetStream)) {
+        return OctetStream{};
+    }
     auto mediaType = MediaTypeReader(*value).read();
     if (!mediaType) {
         return std::nullopt;
@@ -241,7 +248,8 @@ std::optional<ContentType> readContentType(std::optional<std::string_view> value
     return OtherContent{std::move(*mediaType)};
 }
 
-SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webView) {
+SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webView,
+                                       app::LastParsedUrl& origins) {
     // Browsers send a preflight before a cross-origin POST with custom headers.
     if (request.method == "OPTIONS") {
         return finish({.status = 200, .headers = {{"Access-Control-Allow-Headers", "*"}}});
@@ -272,7 +280,7 @@ SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webVi
     if (const auto* failure = std::get_if<Failure>(&origin)) {
         return plainText(500, failure->message);
     }
-    auto pageUrl = app::Url::parse(std::get<std::string>(origin));
+    const auto& pageUrl = origins.parse(std::get<std::string>(origin));
     if (!pageUrl) {
         return plainText(500, "Origin header is not a valid URL");
     }
@@ -292,7 +300,7 @@ SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webVi
                 .commandKey = std::move(commandKey),
                 .successCallback = std::get<std::uint32_t>(successCallback),
                 .errorCallback = std::get<std::uint32_t>(errorCallback),
-                .pageUrl = std::move(*pageUrl),
+                .pageUrl = *pageUrl,
                 .headers = std::move(request.headers),
                 .invokeKey = std::move(std::get<std::string>(invokeKey)),
             },
@@ -317,7 +325,8 @@ SchemeOutcome readSchemeBody(PendingBody pending) {
 }
 
 SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView) {
-    auto headers = readSchemeHeaders(std::move(request), webView);
+    app::LastParsedUrl origins;
+    auto headers = readSchemeHeaders(std::move(request), webView, origins);
     if (auto* response = std::get_if<SchemeResponse>(&headers)) {
         return std::move(*response);
     }

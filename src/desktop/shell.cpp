@@ -197,9 +197,12 @@ void Shell::callGate(std::string_view webViewLabel, bridge::CallRecord call,
 
 void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest request,
                           std::function<void(platform::SchemeResponse)> answer) {
-    const auto webView =
-        stateOf(webViewLabel) != nullptr ? bridge::WebViewState::Alive : bridge::WebViewState::Gone;
-    auto headers = bridge::readSchemeHeaders(std::move(request), webView);
+    WindowState* state = stateOf(webViewLabel);
+    app::LastParsedUrl unused;
+    auto headers = bridge::readSchemeHeaders(
+        std::move(request),
+        state != nullptr ? bridge::WebViewState::Alive : bridge::WebViewState::Gone,
+        state != nullptr ? state->schemeOrigins : unused);
     if (auto* response = std::get_if<bridge::SchemeResponse>(&headers)) {
         answer(std::move(*response));
         return;
@@ -250,7 +253,11 @@ platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std:
 }
 
 void Shell::scriptMessage(std::string_view webViewLabel, platform::ScriptMessage message) {
-    auto outcome = bridge::readScriptMessage(message);
+    WindowState* state = stateOf(webViewLabel);
+    if (state == nullptr) {
+        return;  // the web view is gone, and a call of it could not reach the gate anyway
+    }
+    auto outcome = bridge::readScriptMessage(message, state->messageFrames);
     if (auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         backend_.evaluateScript(webViewLabel, std::move(script->script));
         return;

@@ -85,6 +85,10 @@ class Shell final : public platform::EventSink {
         FrontendRecovery recovery;
         // Bumped by every scheduled attempt, so that only the latest one runs.
         unsigned retryGeneration = 0;
+        // The addresses its calls came from, one per transport: each call names its page
+        // again, and parsing the same text for every call would be most of the call's cost.
+        app::LastParsedUrl schemeOrigins;
+        app::LastParsedUrl messageFrames;
     };
 
     void createWindow(const app::WindowSettings& settings);

@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 posted.frameUrl + '\n' + posted.invokeKey + '\n' + posted.text == input,
             "the parts are the text, split at its first two line breaks");
 
-    auto outcome = bridge::readScriptMessage(posted);
+    app::LastParsedUrl frames;
+    auto outcome = bridge::readScriptMessage(posted, frames);
     if (const auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         checkConsoleError(script->script);
     } else if (const auto* record = std::get_if<bridge::CallRecord>(&outcome)) {

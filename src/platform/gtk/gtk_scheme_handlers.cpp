@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -138,6 +139,12 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     backend.sink().schemeRequest(
         window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
         [&backend, pending](SchemeResponse response) {
+            // Most answers are given at once, on the main thread, while the engine
+            // still waits in this handler.
+            if (desktop::isMainThread()) {
+                finish(pending->request, std::move(response));
+                return;
+            }
             backend.post([pending, response = std::move(response)]() mutable {
                 finish(pending->request, std::move(response));
             });

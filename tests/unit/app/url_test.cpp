@@ -59,6 +59,22 @@ TEST(Url, OriginsOfOpaqueSchemesAreNull) {
     EXPECT_EQ(Url::parse("blob:https://a.example:8443/id")->origin(), "https://a.example:8443");
 }
 
+// A web view keeps the last address its calls named; whatever the order of texts,
+// each answer is the parser's own for that text, rejections included.
+TEST(LastParsedUrl, AnswersWhatTheParserAnswersForEachText) {
+    LastParsedUrl last;
+    for (const char* text :
+         {"https://a.example", "https://a.example", "https://b.example:8443", "not a url",
+          "not a url", "https://a.example", "", "HTTPS://A.example"}) {
+        const auto& url = last.parse(text);
+        const auto expected = Url::parse(text);
+        ASSERT_EQ(url.has_value(), expected.has_value()) << text;
+        if (expected) {
+            EXPECT_EQ(url->href(), expected->href()) << text;
+        }
+    }
+}
+
 TEST(PageAddress, ResolvesAgainstTheFrontendLocation) {
     const auto frontend = *Url::parse("https://app.example.com/desktop");
     struct Case {

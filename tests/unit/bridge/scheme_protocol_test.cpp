@@ -145,7 +145,8 @@ TEST(SchemeRequest, RefusesUnreadableRequestsWithTheFirstFailingCheck) {
 TEST(SchemeRequest, LargeJsonBodiesAreLeftForTheBodyStepWithTheRestChecked) {
     auto request = validRequest();
     request.body = bytes("[" + std::string(kInlineParseBytes, ' ') + "1]");
-    auto headers = readSchemeHeaders(request, WebViewState::Alive);
+    app::LastParsedUrl origins;
+    auto headers = readSchemeHeaders(request, WebViewState::Alive, origins);
     ASSERT_TRUE(std::holds_alternative<PendingBody>(headers));
     const auto& pending = std::get<PendingBody>(headers);
     EXPECT_TRUE(parsesLargeBody(pending));
@@ -155,8 +156,8 @@ TEST(SchemeRequest, LargeJsonBodiesAreLeftForTheBodyStepWithTheRestChecked) {
     EXPECT_EQ(std::get<json>(std::get<CallRecord>(outcome).body), json::array({1}));
 
     request.body = bytes("[1]");
-    EXPECT_FALSE(
-        parsesLargeBody(std::get<PendingBody>(readSchemeHeaders(request, WebViewState::Alive))));
+    EXPECT_FALSE(parsesLargeBody(
+        std::get<PendingBody>(readSchemeHeaders(request, WebViewState::Alive, origins))));
 }
 
 TEST(SchemeRequest, JsonBodyThatDoesNotParseGivesTheParsersDescription) {
@@ -264,6 +265,8 @@ TEST(SchemeResponse, CarriesEachAnswerWithItsKindAndTheAccessHeaders) {
 
 TEST(ContentType, ParsesMediaTypesWithParameters) {
     EXPECT_TRUE(std::holds_alternative<JsonContent>(*readContentType("application/json;;")));
+    EXPECT_TRUE(std::holds_alternative<JsonContent>(*readContentType("Application/JSON")));
+    EXPECT_TRUE(std::holds_alternative<OctetStream>(*readContentType("APPLICATION/Octet-Stream")));
     EXPECT_TRUE(std::holds_alternative<JsonContent>(
         *readContentType("application/json ; a=\"x;\\\"y\" ;b=c")));
     EXPECT_TRUE(std::holds_alternative<OctetStream>(*readContentType(std::nullopt)));
