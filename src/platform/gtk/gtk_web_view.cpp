@@ -25,7 +25,12 @@ namespace {
 // The script world in which the native message handler is registered. Only the
 // shell's relay script runs there, and only in the top frame.
 constexpr const char* kShellWorld = "halvardine-shell";
-constexpr const char* kWindowKey = "halvardine-window";
+// The web view's window, found again for every call the page makes: kept under a
+// quark, which spares looking the name up each time.
+GQuark windowKey() {
+    static const GQuark key = g_quark_from_static_string("halvardine-window");
+    return key;
+}
 
 void addUserScript(WebKitUserContentManager* manager, std::string_view source,
                    const char* world = nullptr) {
@@ -216,7 +221,7 @@ GtkWindowHandle* windowOfWebView(WebKitWebView* webView) {
     if (webView == nullptr) {
         return nullptr;
     }
-    return static_cast<GtkWindowHandle*>(g_object_get_data(G_OBJECT(webView), kWindowKey));
+    return static_cast<GtkWindowHandle*>(g_object_get_qdata(G_OBJECT(webView), windowKey()));
 }
 
 WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) {
@@ -241,7 +246,7 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
     auto* webView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                  "user-content-manager", manager, nullptr));
     g_object_unref(manager);
-    g_object_set_data(G_OBJECT(webView), kWindowKey, &window);
+    g_object_set_qdata(G_OBJECT(webView), windowKey(), &window);
 
     WebKitSettings* webSettings = webkit_web_view_get_settings(webView);
     webkit_settings_set_enable_javascript(webSettings, !settings.javascriptDisabled);
@@ -266,7 +271,7 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) 
 
 void detachWebView(GtkWindowHandle& window) {
     if (window.webView != nullptr) {
-        g_object_set_data(G_OBJECT(window.webView), kWindowKey, nullptr);
+        g_object_set_qdata(G_OBJECT(window.webView), windowKey(), nullptr);
         WebKitUserContentManager* manager =
             webkit_web_view_get_user_content_manager(window.webView);
         g_signal_handlers_disconnect_by_data(manager, &window);
