@@ -16,7 +16,11 @@ class MenuBar(AppTestCase):
         """Opens a top-level menu by its mnemonic and types keys into it."""
         window = self.wait_for_window()
         self.server.wait_for_result("loaded")
+        shown = set(self.app_windows())
         self.key(window, "alt+" + mnemonic)
+        # The keys are typed once the menu is up: on a busy machine they would
+        # otherwise reach the page before the menu has taken the keyboard.
+        poll(lambda: set(self.app_windows()) - shown, DEFAULT_TIMEOUT, "the menu open")
         for key in keys:
             self.display.xdotool("key", key)
         return window
