@@ -1,7 +1,7 @@
 """Drag regions and zoom keys in the real web view: what the page's own scripts do with
 real presses, and that their refused commands surface only as unhandled rejections."""
 
-from harness import AppTestCase
+from harness import DEFAULT_TIMEOUT, AppTestCase, TimedOut, poll
 
 START_DRAGGING = "Command plugin:window|start_dragging not allowed by ACL"
 TOGGLE_MAXIMIZE = "Command plugin:window|internal_toggle_maximize not allowed by ACL"
@@ -124,9 +124,20 @@ class NoZoomKeys(PageTestCase):
         self.key(window, "ctrl+minus")
         self.server.wait_for_result("keydown", count=2)
         self.display.xdotool("mousemove", "--window", window, "--sync", "300", "300")
-        self.display.xdotool("keydown", "ctrl")
-        self.display.xdotool("click", "5")
-        self.display.xdotool("keyup", "ctrl")
+
+        # A wheel turned in the first moments after the load can be lost before it reaches
+        # the page when the app runs slowly (as under the sanitizers): the wheel is turned
+        # again each second until the page has seen one.
+        def wheel_with_control():
+            self.display.xdotool("keydown", "ctrl")
+            self.display.xdotool("click", "5")
+            self.display.xdotool("keyup", "ctrl")
+            try:
+                return self.server.wait_for_result("wheel", timeout=1)
+            except TimedOut:
+                return None
+
         # No zoom listener is there to take the wheel from the page.
-        self.assertEqual(self.server.wait_for_result("wheel"), {"ctrl": True, "prevented": False})
+        wheel = poll(wheel_with_control, DEFAULT_TIMEOUT, "a wheel event in the page")
+        self.assertEqual(wheel, {"ctrl": True, "prevented": False})
         self.assertEqual(self.rejections(), [])
