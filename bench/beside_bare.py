@@ -13,7 +13,7 @@ The two programs are launched in turn, the order swapped every round (app, bare,
 bare, app, ...) so that the machine's load falls on both alike, and every figure is
 given as the median of the rounds with its spread (lowest to highest).
 
-usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--soak CALLS]
+usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--cpus LIST] [--soak CALLS]
 """
 
 import argparse
@@ -447,6 +447,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--seconds", type=float, default=3.0,
                         help="seconds of round trips per transport and launch")
+    parser.add_argument("--cpus", metavar="LIST",
+                        help="run both programs (and every process they start) on these CPUs "
+                             "only, a taskset list such as 0 or 0,1: on a small virtual machine "
+                             "one CPU for both keeps the hand-over between the processes alike "
+                             "from launch to launch")
     parser.add_argument("--soak", type=int, default=100000,
                         help="refused calls per transport for the memory soak (0: none)")
     args = parser.parse_args()
@@ -457,6 +462,9 @@ def main():
     try:
         server = PageServer()
         programs = build(build_dir, server.origin)
+        if args.cpus:
+            programs = {name: ["taskset", "-c", args.cpus, *command]
+                        for name, command in programs.items()}
         # Xvfb, a window manager and a session bus, with XDG directories of its own.
         display = harness.Display(workdir)
         load = os.getloadavg()
