@@ -868,10 +868,9 @@ std::optional<Url> Url::parse(std::string_view input, std::string_view base) {
 }
 
 const std::optional<Url>& LastParsedUrl::parse(std::string_view input) {
-    if (!parsed_ || input != input_) {
+    if (input != input_) {
         url_ = Url::parse(input);
         input_.assign(input);
-        parsed_ = true;
     }
     return url_;
 }

@@ -89,9 +89,9 @@ class LastParsedUrl {
     const std::optional<Url>& parse(std::string_view input);
 
   private:
+    // Empty text and no URL to start with: the parser's own answer for empty text.
     std::string input_;
     std::optional<Url> url_;
-    bool parsed_ = false;
 };
 
 // Runs the URL parser from one component's state on its own, as the URL setters

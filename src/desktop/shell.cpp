@@ -198,11 +198,12 @@ void Shell::callGate(std::string_view webViewLabel, bridge::CallRecord call,
 void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest request,
                           std::function<void(platform::SchemeResponse)> answer) {
     WindowState* state = stateOf(webViewLabel);
-    app::LastParsedUrl unused;
+    // A request of a web view that is gone is answered before any address is read.
+    app::LastParsedUrl noWebView;
     auto headers = bridge::readSchemeHeaders(
         std::move(request),
         state != nullptr ? bridge::WebViewState::Alive : bridge::WebViewState::Gone,
-        state != nullptr ? state->schemeOrigins : unused);
+        state != nullptr ? state->schemeOrigins : noWebView);
     if (auto* response = std::get_if<bridge::SchemeResponse>(&headers)) {
         answer(std::move(*response));
         return;

@@ -64,7 +64,7 @@ TEST(Url, OriginsOfOpaqueSchemesAreNull) {
 TEST(LastParsedUrl, AnswersWhatTheParserAnswersForEachText) {
     LastParsedUrl last;
     for (const char* text :
-         {"https://a.example", "https://a.example", "https://b.example:8443", "not a url",
+         {"", "https://a.example", "https://a.example", "https://b.example:8443", "not a url",
           "not a url", "https://a.example", "", "HTTPS://A.example"}) {
         const auto& url = last.parse(text);
         const auto expected = Url::parse(text);
