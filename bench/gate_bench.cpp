@@ -47,7 +47,7 @@ struct Bench {
     const CommandAuthority authority = CommandAuthority::compiledIn();
     const CustomSchemeTable schemes;
     CommandGroupRegistry groups;
-    const app::Url page = *app::Url::parse("https://app.example.com/desktop");
+    const url::Url page = *url::Url::parse("https://app.example.com/desktop");
     const WindowReference window{.windowLabel = "main"};
     const CallingWebView caller{.label = "main", .window = window};
     benchmark::IterationCount answers = 0;
@@ -104,7 +104,7 @@ void SchemeCallRefused(benchmark::State& state) {
     headers.set("Shell-Callback", "3141592653");
     headers.set("Shell-Error", "2718281828");
     headers.set("Shell-Invoke-Key", std::string(kInvokeKey));
-    app::LastParsedUrl origins;  // kept by the web view from one request to the next
+    url::LastParsedUrl origins;  // kept by the web view from one request to the next
     for (auto _ : state) {
         bridge::SchemeRequest request{.method = "POST",
                                       .path = "/plugin%3Awebview%7Cprint",
@@ -130,7 +130,7 @@ void MessageCallRefused(benchmark::State& state) {
         "https://app.example.com/desktop\n" + std::string(kInvokeKey) +
         "\n{\"cmd\":\"plugin:webview|print\",\"callback\":3141592653,\"error\":2718281828,"
         "\"options\":{\"customProtocolIpcBlocked\":true},\"payload\":{}}";
-    app::LastParsedUrl frames;  // kept by the web view from one message to the next
+    url::LastParsedUrl frames;  // kept by the web view from one message to the next
     for (auto _ : state) {
         auto message = bridge::readRelayedMessage(posted);
         auto outcome = bridge::readScriptMessage(*message, frames);

@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/url.hpp"
-#include "app/url_pattern.hpp"
+#include "url/ascii.hpp"
+#include "url/url.hpp"
+#include "url/url_pattern.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 // What passes through the shell in a session: page and frame addresses, Origin
@@ -165,4 +166,4 @@ void UrlPatternConstruct(benchmark::State& state) {
 BENCHMARK(UrlPatternConstruct);
 
 }  // namespace
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "app/invoke_key.hpp"
-#include "app/shell_context.hpp"
 #include "app/startup.hpp"
 #include "bridge/scripts/page_scripts.hpp"
 #include "build_options.hpp"
 #include "desktop/event_printer.hpp"
 #include "desktop/shell.hpp"
+#include "desktop/shell_context.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 int main() {
@@ -27,7 +27,7 @@ int main() {
     std::string invokeKey = app::drawInvokeKey();
     std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
     auto context = app::buildOnSettingsThread([] {
-        return app::buildShellContext({
+        return desktop::buildShellContext({
             .frontendLocation = kFrontendLocation,
             .zoomHotkeysEnabled = kZoomHotkeysEnabled,
         });

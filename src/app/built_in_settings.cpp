@@ -5,7 +5,7 @@
 namespace halvardine::app {
 
 BuiltInSettings makeBuiltInSettings(const BuildChoices& choices) {
-    auto frontend = Url::parse(choices.frontendLocation);
+    auto frontend = url::Url::parse(choices.frontendLocation);
     if (!frontend) {
         throw std::invalid_argument("the frontend location is not an absolute URL: " +
                                     std::string(choices.frontendLocation));
@@ -23,8 +23,8 @@ BuiltInSettings makeBuiltInSettings(const BuildChoices& choices) {
     return settings;
 }
 
-std::optional<Url> resolvePageAddress(std::string_view url, const Url& frontendLocation) {
-    if (auto absolute = Url::parse(url)) {
+std::optional<url::Url> resolvePageAddress(std::string_view url, const url::Url& frontendLocation) {
+    if (auto absolute = url::Url::parse(url)) {
         return absolute;
     }
     if (url == "index.html") {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/semantic_version.hpp"
-#include "app/url.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::app {
 
@@ -136,7 +136,7 @@ struct BuiltInSettings {
 
     std::vector<WindowSettings> windows = {WindowSettings{}};
 
-    Url frontendLocation;
+    url::Url frontendLocation;
 
     // Page security.
     std::optional<std::string> contentSecurityPolicy;
@@ -174,6 +174,6 @@ BuiltInSettings makeBuiltInSettings(const BuildChoices& choices);
 
 // A window's page address: absolute URLs as they are, "index.html" the frontend
 // address itself, any other relative path resolved against the frontend address.
-std::optional<Url> resolvePageAddress(std::string_view url, const Url& frontendLocation);
+std::optional<url::Url> resolvePageAddress(std::string_view url, const url::Url& frontendLocation);
 
 }  // namespace halvardine::app

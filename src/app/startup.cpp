@@ -19,8 +19,8 @@ constexpr const char* kSettingsThreadName = "generated shell context creation";
 constexpr std::size_t kLinuxThreadNameBytes = 15;
 
 struct SettingsJob {
-    std::function<std::unique_ptr<ShellContext>()> build;
-    std::unique_ptr<ShellContext> result;
+    const std::function<bool()>& work;
+    bool succeeded = false;
 };
 
 void* runSettingsJob(void* argument) {
@@ -28,7 +28,7 @@ void* runSettingsJob(void* argument) {
     const std::string name = std::string(kSettingsThreadName).substr(0, kLinuxThreadNameBytes);
     pthread_setname_np(pthread_self(), name.c_str());
     try {
-        job->result = job->build();
+        job->succeeded = job->work();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "thread '%s' panicked: %s\n", kSettingsThreadName, error.what());
     } catch (...) {
@@ -38,12 +38,6 @@ void* runSettingsJob(void* argument) {
 }
 
 }  // namespace
-
-void fatal(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    std::fflush(stderr);
-    std::exit(kFatalExitStatus);
-}
 
 void prepareProcess() {
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
@@ -63,9 +57,8 @@ void prepareProcess() {
     // and the desktop's process lists would no longer find it by its own name.
 }
 
-std::unique_ptr<ShellContext> buildOnSettingsThread(
-    std::function<std::unique_ptr<ShellContext>()> build) {
-    SettingsJob job{.build = std::move(build), .result = nullptr};
+void runOnSettingsThread(const std::function<bool()>& work) {
+    SettingsJob job{.work = work};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kSettingsThreadStack);
@@ -78,10 +71,9 @@ std::unique_ptr<ShellContext> buildOnSettingsThread(
     if (const int joined = pthread_join(thread, nullptr); joined != 0) {
         fatal(std::string("failed to join thread: ") + std::strerror(joined));
     }
-    if (!job.result) {
+    if (!job.succeeded) {
         fatal("the generated Shell `Context` panicked during creation");
     }
-    return std::move(job.result);
 }
 
 }  // namespace halvardine::app

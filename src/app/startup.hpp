@@ -4,15 +4,9 @@
 #include <memory>
 #include <string_view>
 
-#include "app/shell_context.hpp"
+#include "app/fatal.hpp"
 
 namespace halvardine::app {
-
-// The exit status of every fatal start-up error.
-inline constexpr int kFatalExitStatus = 101;
-
-// Prints one line to standard error and ends the process with status 101.
-[[noreturn]] void fatal(std::string_view message);
 
 // Process start conditions: standard streams that are closed at launch are
 // reopened on /dev/null and SIGPIPE is ignored. Where a thread's name is its own,
@@ -20,10 +14,21 @@ inline constexpr int kFatalExitStatus = 101;
 // process's name, which stays the program's.
 void prepareProcess();
 
-// Runs build on a new thread with an 8 MiB stack, named "generated shell context
+// Runs work on a new thread with an 8 MiB stack, named "generated shell context
 // creation" as far as the platform allows (Linux keeps 15 bytes: "generated
-// shell"), waits for it and returns its result. Every failure is fatal.
-std::unique_ptr<ShellContext> buildOnSettingsThread(
-    std::function<std::unique_ptr<ShellContext>()> build);
+// shell"), and waits for it. Every failure is fatal: a thread that cannot be made,
+// and work that throws or reports failure by returning false.
+void runOnSettingsThread(const std::function<bool()>& work);
+
+// Builds a value on that thread and returns it; a build that gives nothing is fatal.
+template <typename Build>
+auto buildOnSettingsThread(Build build) -> decltype(build()) {
+    decltype(build()) result;
+    runOnSettingsThread([&] {
+        result = build();
+        return result != nullptr;
+    });
+    return result;
+}
 
 }  // namespace halvardine::app

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/url.hpp"
 #include "bridge/header_map.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::bridge {
 
@@ -21,7 +21,7 @@ struct CallRecord {
     std::string commandKey;
     std::uint32_t successCallback = 0;
     std::uint32_t errorCallback = 0;
-    app::Url pageUrl;
+    url::Url pageUrl;
     CallBody body;
     HeaderMap headers;
     std::string invokeKey;

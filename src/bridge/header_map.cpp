@@ -2,20 +2,21 @@
 
 #include <algorithm>
 
-#include "app/url.hpp"
+#include "url/ascii.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::bridge {
 
 void HeaderMap::set(std::string name, std::string value) {
     std::erase_if(entries_, [&](const auto& entry) {
-        return app::equalsIgnoringAsciiCase(entry.first, name);
+        return url::equalsIgnoringAsciiCase(entry.first, name);
     });
     entries_.emplace_back(std::move(name), std::move(value));
 }
 
 std::optional<std::string_view> HeaderMap::get(std::string_view name) const {
     for (const auto& [entryName, value] : entries_) {
-        if (app::equalsIgnoringAsciiCase(entryName, name)) {
+        if (url::equalsIgnoringAsciiCase(entryName, name)) {
             return value;
         }
     }

@@ -177,7 +177,7 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
     };
 }
 
-ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, app::LastParsedUrl& frames) {
+ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastParsedUrl& frames) {
     // Parsing the whole text as one value makes anything but white space after
     // the message a parse error.
     json message;

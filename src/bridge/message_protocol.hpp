@@ -54,7 +54,7 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 // URL, or the message is dropped: the gate needs the page's address to decide. The
 // frame URL is parsed through `frames`, which a web view keeps from one message to
 // the next.
-ScriptMessageOutcome readScriptMessage(const ScriptMessage& message, app::LastParsedUrl& frames);
+ScriptMessageOutcome readScriptMessage(const ScriptMessage& message, url::LastParsedUrl& frames);
 
 // Answers above this many bytes, when they are objects or arrays, reach the page
 // as a JSON.parse call on a string literal, which engines read faster than an

@@ -3,9 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "app/percent_encoding.hpp"
-#include "app/url.hpp"
 #include "bridge/wire_format.hpp"
+#include "url/ascii.hpp"
+#include "url/percent_encoding.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::bridge {
 namespace {
@@ -55,7 +56,7 @@ class MediaTypeReader {
         if (subtype.empty()) {
             return std::nullopt;
         }
-        std::string mediaType = app::toLowerAscii(type) + '/' + app::toLowerAscii(subtype);
+        std::string mediaType = url::toLowerAscii(type) + '/' + url::toLowerAscii(subtype);
         while (true) {
             skipWhitespace();
             if (atEnd()) {
@@ -76,7 +77,7 @@ class MediaTypeReader {
             if (value.empty()) {
                 return std::nullopt;
             }
-            mediaType += "; " + app::toLowerAscii(name) + '=' + std::string(value);
+            mediaType += "; " + url::toLowerAscii(name) + '=' + std::string(value);
         }
     }
 
@@ -217,7 +218,7 @@ std::string commandKeyFromPath(std::string_view path) {
     }
     // The command key is always valid text: ill-formed bytes become U+FFFD, as browsers
     // decode UTF-8.
-    return app::toWellFormedUtf8(app::percentDecode(path));
+    return url::toWellFormedUtf8(url::percentDecode(path));
 }
 
 std::optional<ContentType> readContentType(std::optional<std::string_view> value) {
@@ -228,10 +229,10 @@ std::optional<ContentType> readContentType(std::optional<std::string_view> value
         return AnyContent{};
     }
     // What the page's calls send, answered without taking the value apart.
-    if (app::equalsIgnoringAsciiCase(*value, kJson)) {
+    if (url::equalsIgnoringAsciiCase(*value, kJson)) {
         return JsonContent{};
     }
-    if (app::equalsIgnoringAsciiCase(*value, kOctetStream)) {
+    if (url::equalsIgnoringAsciiCase(*value, kOctetStream)) {
         return OctetStream{};
     }
     auto mediaType = MediaTypeReader(*value).read();
@@ -249,7 +250,7 @@ std::optional<ContentType> readContentType(std::optional<std::string_view> value
 }
 
 SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webView,
-                                       app::LastParsedUrl& origins) {
+                                       url::LastParsedUrl& origins) {
     // Browsers send a preflight before a cross-origin POST with custom headers.
     if (request.method == "OPTIONS") {
         return finish({.status = 200, .headers = {{"Access-Control-Allow-Headers", "*"}}});
@@ -325,7 +326,7 @@ SchemeOutcome readSchemeBody(PendingBody pending) {
 }
 
 SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView) {
-    app::LastParsedUrl origins;
+    url::LastParsedUrl origins;
     auto headers = readSchemeHeaders(std::move(request), webView, origins);
     if (auto* response = std::get_if<SchemeResponse>(&headers)) {
         return std::move(*response);

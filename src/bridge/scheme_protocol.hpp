@@ -78,7 +78,7 @@ using SchemeHeadersOutcome = std::variant<SchemeResponse, PendingBody>;
 // The checks of readSchemeRequest up to the body, in their order. The Origin header is
 // parsed through `origins`, which a web view keeps from one request to the next.
 SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webView,
-                                       app::LastParsedUrl& origins);
+                                       url::LastParsedUrl& origins);
 
 // JSON bodies above this size are parsed off the main thread: parsing takes time in
 // proportion to the text, and a page may send many.

@@ -6,13 +6,13 @@ namespace {
 // The path of the request URL as the URL parser keeps it: still percent-encoded,
 // without query and fragment. A request URL that does not parse names nothing.
 std::string requestedPath(std::string_view requestUrl) {
-    const auto url = app::Url::parse(requestUrl);
+    const auto url = url::Url::parse(requestUrl);
     return url ? url->path() : std::string();
 }
 
 }  // namespace
 
-SchemeAnswer answerAssetRequest(std::string_view requestUrl, const app::Url& windowPage) {
+SchemeAnswer answerAssetRequest(std::string_view requestUrl, const url::Url& windowPage) {
     const std::string contentType = "text/plain";
     return {.status = 500,
             .reasonPhrase = "Internal Server Error",

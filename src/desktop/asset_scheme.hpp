@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/url.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::desktop {
 
@@ -29,6 +29,6 @@ struct SchemeAnswer {
 // the request URL, without query and fragment. The page the window was created for may
 // read the answer: Access-Control-Allow-Origin carries that page's origin (scheme, host
 // and the port when it is not the scheme's default).
-SchemeAnswer answerAssetRequest(std::string_view requestUrl, const app::Url& windowPage);
+SchemeAnswer answerAssetRequest(std::string_view requestUrl, const url::Url& windowPage);
 
 }  // namespace halvardine::desktop

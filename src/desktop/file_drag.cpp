@@ -5,8 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/url.hpp"
 #include "desktop/saturating.hpp"
+#include "url/ascii.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::desktop {
 namespace {
@@ -28,8 +29,8 @@ std::optional<std::string> percentDecodePath(std::string_view encoded) {
         if (i + 2 >= encoded.size()) {
             return std::nullopt;
         }
-        const auto high = app::hexDigitValue(encoded[i + 1]);
-        const auto low = app::hexDigitValue(encoded[i + 2]);
+        const auto high = url::hexDigitValue(encoded[i + 1]);
+        const auto low = url::hexDigitValue(encoded[i + 2]);
         if (!high || !low) {
             return std::nullopt;
         }
@@ -50,11 +51,11 @@ std::optional<std::string> localPathOf(std::string_view uri) {
     constexpr std::string_view prefix = "file://";
     // A raw NUL cannot be part of a path and would cut it short wherever it is passed
     // on as a C string.
-    if (!app::equalsIgnoringAsciiCase(uri.substr(0, prefix.size()), prefix) ||
+    if (!url::equalsIgnoringAsciiCase(uri.substr(0, prefix.size()), prefix) ||
         uri.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    const auto url = app::Url::parse(uri);
+    const auto url = url::Url::parse(uri);
     if (!url || url->scheme() != "file" || !url->host().empty()) {
         return std::nullopt;
     }

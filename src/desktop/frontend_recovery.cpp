@@ -18,7 +18,7 @@ OfflineReason reasonFor(LoadFailureCause cause, bool networkAvailable) {
 
 // The certificate's problem in words, naming the host it was presented for.
 std::string describeCertificate(const LoadFailure& failure) {
-    const auto page = app::Url::parse(failure.address);
+    const auto page = url::Url::parse(failure.address);
     const std::string host = page ? page->host() : std::string("the server");
     const CertificateProblems& problems = failure.certificate;
     std::string what;
@@ -42,10 +42,10 @@ std::string describeCertificate(const LoadFailure& failure) {
 
 }  // namespace
 
-FrontendRecovery::FrontendRecovery(app::Url frontend) : frontend_(std::move(frontend)) {}
+FrontendRecovery::FrontendRecovery(url::Url frontend) : frontend_(std::move(frontend)) {}
 
 bool FrontendRecovery::isFrontendDocument(std::string_view address) const {
-    const auto page = app::Url::parse(address);
+    const auto page = url::Url::parse(address);
     return page && page->sameOrigin(frontend_) && page->path() == frontend_.path();
 }
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <variant>
 
-#include "app/url.hpp"
 #include "desktop/offline_page.hpp"
 #include "desktop/web_view_rules.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::desktop {
 
@@ -63,7 +63,7 @@ using LoadFailureAction = std::variant<KeepPage, ShowOfflinePage>;
 // failures are never bypassed: they end in the offline page like the others.
 class FrontendRecovery {
   public:
-    explicit FrontendRecovery(app::Url frontend);
+    explicit FrontendRecovery(url::Url frontend);
 
     // A response for the main frame's document. A server error for the frontend's own
     // document (or for any document while the app is not showing) is cancelled, and the
@@ -85,14 +85,14 @@ class FrontendRecovery {
     // The network came back: the next attempt goes at once and the delays start over.
     void networkReturned() { attempts_ = 0; }
 
-    const app::Url& frontend() const { return frontend_; }
+    const url::Url& frontend() const { return frontend_; }
 
   private:
     enum class Showing { Nothing, OfflinePage, Page };
 
     bool isFrontendDocument(std::string_view address) const;
 
-    app::Url frontend_;
+    url::Url frontend_;
     Showing showing_ = Showing::Nothing;
     bool offlineCommitPending_ = false;
     // Set when a server error for the frontend was cancelled; read by the failure it causes.

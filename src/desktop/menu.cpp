@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/startup.hpp"
+#include "app/fatal.hpp"
 #include "desktop/main_thread.hpp"
 
 namespace halvardine::desktop {

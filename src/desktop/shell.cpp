@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "app/startup.hpp"
+#include "app/fatal.hpp"
 #include "bridge/message_protocol.hpp"
 #include "bridge/scheme_protocol.hpp"
 #include "bridge/scripts/page_scripts.hpp"
@@ -37,7 +37,7 @@ class ChannelDataGroup final : public policy::CommandGroup {
 
 namespace halvardine::desktop {
 
-Shell::Shell(ShellStartup startup, platform::Backend& backend)
+Shell::Shell(ShellStartup startup, desktop::Backend& backend)
     : startup_(std::move(startup)),
       backend_(backend),
       gate_(policy::GateDependencies{
@@ -57,13 +57,13 @@ Shell::WindowState* Shell::stateOf(std::string_view label) {
     return found == windowStates_.end() ? nullptr : &found->second;
 }
 
-bool Shell::isLocalOrigin(const app::Url& page) const {
+bool Shell::isLocalOrigin(const url::Url& page) const {
     return std::holds_alternative<policy::LocalOrigin>(
         policy::classifyOrigin(page, startup_.context->settings.frontendLocation, customSchemes_));
 }
 
 int Shell::run() {
-    const app::ShellContext& context = *startup_.context;
+    const desktop::ShellContext& context = *startup_.context;
     const Menu menu = buildDefaultMenu(context.identity, context.settings.packaging.publisher,
                                        context.settings.packaging.copyright);
     return backend_.run(*this, menu);
@@ -86,12 +86,12 @@ void Shell::ready() {
 }
 
 void Shell::createWindow(const app::WindowSettings& settings) {
-    const app::ShellContext& context = *startup_.context;
+    const desktop::ShellContext& context = *startup_.context;
     const auto pageUrl = app::resolvePageAddress(settings.url, context.settings.frontendLocation);
     if (!pageUrl) {
         throw std::runtime_error("invalid window url: " + settings.url);
     }
-    const WindowStart start = backend_.createWindow(platform::WindowSetup{
+    const WindowStart start = backend_.createWindow(desktop::WindowSetup{
         .settings = settings,
         .pageUrl = pageUrl->href(),
         .userScripts = bridge::scripts::composeWebViewScripts({
@@ -177,7 +177,7 @@ void Shell::destroyed(std::string_view windowLabel) {
     }
 }
 
-void Shell::windowFact(std::string_view windowLabel, const platform::WindowFact& fact) {
+void Shell::windowFact(std::string_view windowLabel, const desktop::WindowFact& fact) {
     if (WindowState* state = stateOf(windowLabel)) {
         for (const WindowNotification& notification : state->notifier.observe(fact)) {
             events_.emit(windowLabel, notification);
@@ -195,11 +195,11 @@ void Shell::callGate(std::string_view webViewLabel, bridge::CallRecord call,
     }
 }
 
-void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest request,
-                          std::function<void(platform::SchemeResponse)> answer) {
+void Shell::schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
+                          std::function<void(desktop::SchemeResponse)> answer) {
     WindowState* state = stateOf(webViewLabel);
     // A request of a web view that is gone is answered before any address is read.
-    app::LastParsedUrl noWebView;
+    url::LastParsedUrl noWebView;
     auto headers = bridge::readSchemeHeaders(
         std::move(request),
         state != nullptr ? bridge::WebViewState::Alive : bridge::WebViewState::Gone,
@@ -230,7 +230,7 @@ void Shell::schemeRequest(std::string_view webViewLabel, platform::SchemeRequest
 }
 
 void Shell::finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcome outcome,
-                             std::function<void(platform::SchemeResponse)> answer) {
+                             std::function<void(desktop::SchemeResponse)> answer) {
     if (auto* response = std::get_if<bridge::SchemeResponse>(&outcome)) {
         answer(std::move(*response));
         return;
@@ -241,19 +241,19 @@ void Shell::finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcom
              }));
 }
 
-platform::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::string_view uri) {
+desktop::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::string_view uri) {
     const WindowState* state = stateOf(webViewLabel);
-    const app::Url& page =
+    const url::Url& page =
         state != nullptr ? state->page : startup_.context->settings.frontendLocation;
     SchemeAnswer answer = answerAssetRequest(uri, page);
-    return platform::SchemeResponse{
+    return desktop::SchemeResponse{
         .status = answer.status,
         .headers = std::move(answer.headers),
         .body = bridge::Bytes(answer.body.begin(), answer.body.end()),
     };
 }
 
-void Shell::scriptMessage(std::string_view webViewLabel, platform::ScriptMessage message) {
+void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message) {
     WindowState* state = stateOf(webViewLabel);
     if (state == nullptr) {
         return;  // the web view is gone, and a call of it could not reach the gate anyway
@@ -269,7 +269,7 @@ void Shell::scriptMessage(std::string_view webViewLabel, platform::ScriptMessage
     }
     const std::uint32_t success = call->successCallback;
     const std::uint32_t error = call->errorCallback;
-    platform::Backend& backend = backend_;
+    desktop::Backend& backend = backend_;
     callGate(
         webViewLabel, std::move(*call),
         bridge::Responder([&backend, label = std::string(webViewLabel), success,
@@ -281,13 +281,12 @@ void Shell::scriptMessage(std::string_view webViewLabel, platform::ScriptMessage
         }));
 }
 
-void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event,
-                     std::string url) {
+void Shell::pageLoad(std::string_view webViewLabel, desktop::PageLoadEvent event, std::string url) {
     WindowState* state = stateOf(webViewLabel);
     if (state == nullptr) {
         return;
     }
-    if (event == platform::PageLoadEvent::Started) {
+    if (event == desktop::PageLoadEvent::Started) {
         state->committedPage = url;
         const bool wasOffline = state->recovery.offline();
         state->recovery.committed();
@@ -305,7 +304,7 @@ void Shell::pageLoad(std::string_view webViewLabel, platform::PageLoadEvent even
     }
 }
 
-void Shell::sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) {
+void Shell::sideButton(std::string_view webViewLabel, const desktop::SideButtonEvent& event) {
     backend_.evaluateScript(webViewLabel, bridge::scripts::renderSideButtonScript(event));
 }
 
@@ -314,7 +313,7 @@ bool Shell::mediaCaptureAllowed(std::string_view webViewLabel) {
     // refused.
     const WindowState* state = stateOf(webViewLabel);
     const std::string_view page = state != nullptr ? state->committedPage : std::string_view();
-    return decidePermission(PermissionKind::MediaCapture, page, [this](const app::Url& address) {
+    return decidePermission(PermissionKind::MediaCapture, page, [this](const url::Url& address) {
                return isLocalOrigin(address);
            }) == PermissionDecision::Grant;
 }

@@ -4,16 +4,16 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell_context.hpp"
 #include "bridge/channel.hpp"
+#include "desktop/backend.hpp"
 #include "desktop/frontend_recovery.hpp"
 #include "desktop/menu.hpp"
 #include "desktop/named_events.hpp"
 #include "desktop/page_load_tracker.hpp"
+#include "desktop/shell_context.hpp"
 #include "desktop/window_notifications.hpp"
 #include "desktop/window_registry.hpp"
 #include "desktop/worker_pool.hpp"
-#include "platform/backend.hpp"
 #include "policy/call_origin.hpp"
 #include "policy/calling_web_view.hpp"
 #include "policy/command_group.hpp"
@@ -24,7 +24,7 @@ namespace halvardine::desktop {
 // What start-up hands to the shell: the compiled-in context, this launch's
 // invoke key and the page-call bridge script rendered with it.
 struct ShellStartup {
-    std::unique_ptr<app::ShellContext> context;
+    std::unique_ptr<desktop::ShellContext> context;
     std::string invokeKey;
     std::string bridgeScript;
 };
@@ -32,9 +32,9 @@ struct ShellStartup {
 // The portable application: it owns the shell state for the whole run, turns
 // the backend's notifications into the application's lifecycle and decides
 // everything the backend then carries out.
-class Shell final : public platform::EventSink {
+class Shell final : public desktop::EventSink {
   public:
-    Shell(ShellStartup startup, platform::Backend& backend);
+    Shell(ShellStartup startup, desktop::Backend& backend);
 
     // Builds the default menu, runs the loop and returns the exit code.
     int run();
@@ -45,22 +45,22 @@ class Shell final : public platform::EventSink {
     // The shell's own listeners of named events; none in this application.
     EventBus& events() { return events_; }
 
-    // platform::EventSink
+    // desktop::EventSink
     void ready() override;
     void reopen(bool anyWindowVisible) override;
     void opened(std::vector<std::string> urls) override;
     void exiting() override;
     void closeRequested(std::string_view windowLabel) override;
     void destroyed(std::string_view windowLabel) override;
-    void windowFact(std::string_view windowLabel, const platform::WindowFact& fact) override;
-    void schemeRequest(std::string_view webViewLabel, platform::SchemeRequest request,
-                       std::function<void(platform::SchemeResponse)> answer) override;
-    platform::SchemeResponse assetRequest(std::string_view webViewLabel,
-                                          std::string_view uri) override;
-    void scriptMessage(std::string_view webViewLabel, platform::ScriptMessage message) override;
-    void pageLoad(std::string_view webViewLabel, platform::PageLoadEvent event,
+    void windowFact(std::string_view windowLabel, const desktop::WindowFact& fact) override;
+    void schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
+                       std::function<void(desktop::SchemeResponse)> answer) override;
+    desktop::SchemeResponse assetRequest(std::string_view webViewLabel,
+                                         std::string_view uri) override;
+    void scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message) override;
+    void pageLoad(std::string_view webViewLabel, desktop::PageLoadEvent event,
                   std::string url) override;
-    void sideButton(std::string_view webViewLabel, const platform::SideButtonEvent& event) override;
+    void sideButton(std::string_view webViewLabel, const desktop::SideButtonEvent& event) override;
     bool mediaCaptureAllowed(std::string_view webViewLabel) override;
     PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                     int status) override;
@@ -76,7 +76,7 @@ class Shell final : public platform::EventSink {
   private:
     // What the shell keeps per window beside the registry, on the main thread.
     struct WindowState {
-        app::Url page;
+        url::Url page;
         WindowNotifier notifier;
         PageLoadTracker pageLoads;
         // The address of the document the web view shows: the last committed load.
@@ -87,13 +87,13 @@ class Shell final : public platform::EventSink {
         unsigned retryGeneration = 0;
         // The addresses its calls came from, one per transport: each call names its page
         // again, and parsing the same text for every call would be most of the call's cost.
-        app::LastParsedUrl schemeOrigins;
-        app::LastParsedUrl messageFrames;
+        url::LastParsedUrl schemeOrigins;
+        url::LastParsedUrl messageFrames;
     };
 
     void createWindow(const app::WindowSettings& settings);
     WindowState* stateOf(std::string_view label);
-    bool isLocalOrigin(const app::Url& page) const;
+    bool isLocalOrigin(const url::Url& page) const;
     // Hands a call to the gate on behalf of a web view, or drops it when the web
     // view is gone.
     void callGate(std::string_view webViewLabel, bridge::CallRecord call,
@@ -101,7 +101,7 @@ class Shell final : public platform::EventSink {
     // Answers a scheme request whose record could not be built, or hands the record to
     // the gate with a responder that answers the request.
     void finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcome outcome,
-                          std::function<void(platform::SchemeResponse)> answer);
+                          std::function<void(desktop::SchemeResponse)> answer);
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;
@@ -110,7 +110,7 @@ class Shell final : public platform::EventSink {
     void retryNow(std::string_view windowLabel);
 
     ShellStartup startup_;
-    platform::Backend& backend_;
+    desktop::Backend& backend_;
     WindowRegistry windows_;
     std::map<std::string, WindowState, std::less<>> windowStates_;
     EventBus events_;

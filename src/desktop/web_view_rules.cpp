@@ -9,7 +9,7 @@ PolicyDecision decideNavigation(const NavigationRequest& request,
     if (request.kind != NavigationKind::SameView) {
         return PolicyDecision::Cancel;
     }
-    const auto url = app::Url::parse(request.address);
+    const auto url = url::Url::parse(request.address);
     if (!url) {
         return PolicyDecision::Allow;
     }
@@ -33,7 +33,7 @@ PermissionDecision decidePermission(PermissionKind kind, std::string_view pageAd
     if (kind == PermissionKind::Other) {
         return PermissionDecision::Deny;
     }
-    const auto page = app::Url::parse(pageAddress);
+    const auto page = url::Url::parse(pageAddress);
     return page && isLocalOrigin(*page) ? PermissionDecision::Grant : PermissionDecision::Deny;
 }
 

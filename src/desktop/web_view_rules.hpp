@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/url.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::desktop {
 
@@ -37,7 +37,7 @@ struct NavigationRequest {
 
 // A rule that may refuse a navigation to a parsed address. The shell registers none; the
 // parameter exists so that one can be added without changing the decision's shape.
-using NavigationVeto = std::function<bool(const app::Url&)>;
+using NavigationVeto = std::function<bool(const url::Url&)>;
 
 // Every navigation in the same view is allowed, to any origin and any scheme, and so is an
 // address that does not parse. There is no download handler and no new-window rule, so
@@ -76,7 +76,7 @@ enum class PermissionKind {
 enum class PermissionDecision { Grant, Deny };
 
 // Whether an address belongs to the application's own origin.
-using OriginPredicate = std::function<bool(const app::Url&)>;
+using OriginPredicate = std::function<bool(const url::Url&)>;
 
 // Media capture is granted only to the application's own pages. Navigation can take the
 // window to any site and the desktop has no consent prompt of its own behind the web view,

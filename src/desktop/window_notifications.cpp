@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/startup.hpp"
+#include "app/fatal.hpp"
 #include "desktop/saturating.hpp"
 
 namespace halvardine::desktop {

@@ -6,11 +6,11 @@ namespace {
 constexpr std::string_view kAssetScheme = "shell";
 constexpr std::string_view kAssetHost = "localhost";
 
-bool isAssetAddress(const app::Url& page) {
+bool isAssetAddress(const url::Url& page) {
     return page.scheme() == kAssetScheme && page.host() == kAssetHost;
 }
 
-bool sharesFrontendOrigin(const app::Url& page, const std::optional<app::Url>& frontend) {
+bool sharesFrontendOrigin(const url::Url& page, const std::optional<url::Url>& frontend) {
     if (!frontend) {
         return page.scheme() == kAssetScheme && page.host() == kAssetHost && !page.port();
     }
@@ -30,7 +30,7 @@ bool CustomSchemeTable::contains(std::string_view scheme) const {
     return schemes_.find(scheme) != schemes_.end();
 }
 
-CallOrigin classifyOrigin(const app::Url& page, const std::optional<app::Url>& frontend,
+CallOrigin classifyOrigin(const url::Url& page, const std::optional<url::Url>& frontend,
                           const CustomSchemeTable& schemes) {
     // The scheme table's lock is the only one taken here, and only when the two
     // cheap tests fail.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/url.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::policy {
 
@@ -18,7 +18,7 @@ struct LocalOrigin {
 };
 // A call from any other page, with that page's address.
 struct RemoteOrigin {
-    app::Url pageUrl;
+    url::Url pageUrl;
     friend bool operator==(const RemoteOrigin&, const RemoteOrigin&) = default;
 };
 using CallOrigin = std::variant<LocalOrigin, RemoteOrigin>;
@@ -41,7 +41,7 @@ class CustomSchemeTable {
 // not matter), or when its scheme is a registered custom scheme. Without a
 // frontend, the asset address stands in for it. A frontend address with an opaque
 // path, such as "about:blank", cannot serve as a base and matches no page.
-CallOrigin classifyOrigin(const app::Url& page, const std::optional<app::Url>& frontend,
+CallOrigin classifyOrigin(const url::Url& page, const std::optional<url::Url>& frontend,
                           const CustomSchemeTable& schemes);
 
 }  // namespace halvardine::policy

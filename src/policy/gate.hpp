@@ -7,7 +7,6 @@
 #include <string_view>
 #include <variant>
 
-#include "app/url.hpp"
 #include "bridge/call_record.hpp"
 #include "bridge/responder.hpp"
 #include "policy/call_origin.hpp"
@@ -15,6 +14,7 @@
 #include "policy/command_authority.hpp"
 #include "policy/command_group.hpp"
 #include "policy/diagnostic_throttle.hpp"
+#include "url/url.hpp"
 
 namespace halvardine::policy {
 
@@ -45,7 +45,7 @@ void writeLineToStandardError(std::string_view line);
 struct GateDependencies {
     std::string invokeKey;
     // The frontend address of the settings, when one is configured.
-    std::optional<app::Url> frontendLocation;
+    std::optional<url::Url> frontendLocation;
     const CommandAuthority& authority;
     const CustomSchemeTable& schemes;
     const CommandGroupRegistry& groups;

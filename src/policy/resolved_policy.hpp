@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "policy/page_address_pattern.hpp"
 #include "policy/policy_manifest.hpp"
-#include "policy/url_pattern.hpp"
 
 namespace halvardine::policy {
 
@@ -16,7 +16,7 @@ namespace halvardine::policy {
 struct LocalContext {};
 // Calls from any other page whose address the pattern matches.
 struct RemoteContext {
-    UrlPattern urlPattern;
+    PageAddressPattern urlPattern;
 };
 using ExecutionContext = std::variant<LocalContext, RemoteContext>;
 

@@ -86,7 +86,7 @@ void checkRecord(const bridge::SchemeRequest& request, const bridge::CallRecord&
                 "a byte body is passed on unchanged");
     }
 
-    const auto again = app::Url::parse(record.pageUrl.href());
+    const auto again = url::Url::parse(record.pageUrl.href());
     require(again && again->href() == record.pageUrl.href(), "the page URL is in normal form");
 }
 

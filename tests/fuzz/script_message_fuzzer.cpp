@@ -56,7 +56,7 @@ void checkRecord(const bridge::ScriptMessage& posted, const bridge::CallRecord& 
                 "a header is the message's, unchanged");
     }
 
-    const auto pageUrl = app::Url::parse(posted.frameUrl);
+    const auto pageUrl = url::Url::parse(posted.frameUrl);
     require(pageUrl && pageUrl->href() == record.pageUrl.href(),
             "the page URL is the frame's, in normal form");
 }
@@ -78,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 posted.frameUrl + '\n' + posted.invokeKey + '\n' + posted.text == input,
             "the parts are the text, split at its first two line breaks");
 
-    app::LastParsedUrl frames;
+    url::LastParsedUrl frames;
     auto outcome = bridge::readScriptMessage(posted, frames);
     if (const auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         checkConsoleError(script->script);
     } else if (const auto* record = std::get_if<bridge::CallRecord>(&outcome)) {
         checkRecord(posted, *record);
     } else {
-        require(!app::Url::parse(posted.frameUrl),
+        require(!url::Url::parse(posted.frameUrl),
                 "only a message without a page address is dropped");
     }
     return 0;

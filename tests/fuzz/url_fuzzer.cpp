@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/url.hpp"
 #include "fuzz_check.hpp"
+#include "url/ascii.hpp"
+#include "url/url.hpp"
 
 namespace {
 
-using halvardine::app::Url;
 using halvardine::fuzz::require;
+using halvardine::url::Url;
 
 void checkUrl(const Url& url) {
     require(std::all_of(url.href().begin(), url.href().end(),
@@ -25,13 +26,13 @@ void checkUrl(const Url& url) {
             "the serialisation is ASCII");
     const auto again = Url::parse(url.href());
     require(again && again->href() == url.href(), "the serialisation parses back to itself");
-    require(halvardine::app::toLowerAscii(url.scheme()) == url.scheme(),
+    require(halvardine::url::toLowerAscii(url.scheme()) == url.scheme(),
             "the scheme is in lower case");
-    if (halvardine::app::isSpecialScheme(url.scheme())) {
-        require(halvardine::app::toLowerAscii(url.host()) == url.host(),
+    if (halvardine::url::isSpecialScheme(url.scheme())) {
+        require(halvardine::url::toLowerAscii(url.host()) == url.host(),
                 "a special URL's host is in lower case");
     }
-    require(!url.port() || url.port() != halvardine::app::defaultPort(url.scheme()),
+    require(!url.port() || url.port() != halvardine::url::defaultPort(url.scheme()),
             "a default port counts as none");
     require(url.sameOrigin(url), "a URL is same-origin with itself");
     if (url.origin() != "null") {

@@ -14,17 +14,17 @@
 #include <string_view>
 #include <variant>
 
-#include "app/url.hpp"
-#include "app/url_pattern.hpp"
 #include "fuzz_check.hpp"
+#include "url/url.hpp"
+#include "url/url_pattern.hpp"
 
 namespace {
 
-using halvardine::app::Url;
-using halvardine::app::UrlPattern;
-using halvardine::app::UrlPatternInit;
-using halvardine::app::UrlPatternOptions;
 using halvardine::fuzz::require;
+using halvardine::url::Url;
+using halvardine::url::UrlPattern;
+using halvardine::url::UrlPatternInit;
+using halvardine::url::UrlPatternOptions;
 
 // The component form strips one ":" after the protocol and one "?" or "#" before
 // the search or hash, so each is given its own separator to strip.
@@ -45,7 +45,7 @@ bool samePatternStrings(const UrlPattern& a, const UrlPattern& b) {
            a.pathname() == b.pathname() && a.search() == b.search() && a.hash() == b.hash();
 }
 
-void checkGroupsWithin(const halvardine::app::UrlPatternComponentResult& component) {
+void checkGroupsWithin(const halvardine::url::UrlPatternComponentResult& component) {
     for (const auto& [name, value] : component.groups) {
         require(!value || component.input.find(*value) != std::string::npos,
                 "a group is a part of its component's input");
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto outcome = pattern->exec(*url);
-    const auto* result = std::get_if<std::optional<halvardine::app::UrlPatternResult>>(&outcome);
+    const auto* result = std::get_if<std::optional<halvardine::url::UrlPatternResult>>(&outcome);
     if (result == nullptr) {
         // Matching a parsed URL fails only when a component's match is given up.
         require(!pattern->test(*url), "a match given up is no match for test");

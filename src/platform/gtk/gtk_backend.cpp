@@ -52,7 +52,7 @@ GtkBackend::~GtkBackend() {
     }
 }
 
-int GtkBackend::run(EventSink& sink, const desktop::Menu& menu) {
+int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     // The desktop matches a window to its desktop entry and icon by the window's class
     // on X11 (WM_CLASS, from the program name and class) and by its application id on
     // Wayland (the program name): all three are the application identifier, which the
@@ -199,7 +199,7 @@ void GtkBackend::stop(int exitCode) {
     }
 }
 
-desktop::WindowStart GtkBackend::createWindow(const WindowSetup& setup) {
+desktop::WindowStart GtkBackend::createWindow(const desktop::WindowSetup& setup) {
     auto window = std::make_unique<GtkWindowHandle>(*this, setup, G_MENU_MODEL(menuModel_));
     const desktop::WindowStart start{
         .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->window)),

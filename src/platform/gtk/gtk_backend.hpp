@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.hpp"
+#include "desktop/backend.hpp"
 
 namespace halvardine::platform::gtk {
 
@@ -17,8 +17,8 @@ class DesktopAppearance;
 
 // The GTK 3 + WebKitGTK backend: one GtkApplication, a GtkWindow per window with
 // the menu bar packed above a WebKitWebView. It translates toolkit signals into
-// EventSink calls and carries out the shell's decisions; it decides nothing.
-class GtkBackend final : public Backend {
+// desktop::EventSink calls and carries out the shell's decisions; it decides nothing.
+class GtkBackend final : public desktop::Backend {
   public:
     // Test builds only: the web views get the engine's fake camera and microphone, so
     // that capture requests reach the shell on machines without devices.
@@ -29,10 +29,10 @@ class GtkBackend final : public Backend {
     ~GtkBackend() override;
 
     std::string_view osName() const override { return "linux"; }
-    int run(EventSink& sink, const desktop::Menu& menu) override;
+    int run(desktop::EventSink& sink, const desktop::Menu& menu) override;
     void post(std::function<void()> work) override;
     void stop(int exitCode) override;
-    desktop::WindowStart createWindow(const WindowSetup& setup) override;
+    desktop::WindowStart createWindow(const desktop::WindowSetup& setup) override;
     void destroyWindow(std::string_view windowLabel) override;
     bool anyWindowVisible() const override;
     void evaluateScript(std::string_view webViewLabel, std::string script) override;
@@ -42,7 +42,7 @@ class GtkBackend final : public Backend {
                          std::string address) override;
 
     // Reached from the toolkit's C callbacks.
-    EventSink& sink() { return *sink_; }
+    desktop::EventSink& sink() { return *sink_; }
     GtkApplication* application() { return application_; }
     // Shared by every web view; made with the first one.
     WebKitWebContext* webContext();
@@ -62,7 +62,7 @@ class GtkBackend final : public Backend {
     std::string applicationId_;
     CaptureDevices captureDevices_;
     GtkApplication* application_ = nullptr;
-    EventSink* sink_ = nullptr;
+    desktop::EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
     GMenu* menuModel_ = nullptr;
     WebKitWebContext* webContext_ = nullptr;

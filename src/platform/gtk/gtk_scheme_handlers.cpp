@@ -91,7 +91,7 @@ bridge::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
     return headers;
 }
 
-void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+void finish(WebKitURISchemeRequest* request, desktop::SchemeResponse response) {
     GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* reply =
@@ -128,7 +128,7 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     RequestBody body = readBody(request);
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    SchemeRequest value{
+    desktop::SchemeRequest value{
         .method = method != nullptr ? method : "GET",
         .path = path != nullptr ? path : "",
         .headers = readHeaders(request),
@@ -138,7 +138,7 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     auto pending = std::make_shared<PendingRequest>(request);
     backend.sink().schemeRequest(
         window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
-        [&backend, pending](SchemeResponse response) {
+        [&backend, pending](desktop::SchemeResponse response) {
             // Most answers are given at once, on the main thread, while the engine
             // still waits in this handler.
             if (desktop::isMainThread()) {

@@ -81,9 +81,11 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
 void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandle* window) {
     const char* uri = webkit_web_view_get_uri(webView);
     if (event == WEBKIT_LOAD_COMMITTED) {
-        window->backend.sink().pageLoad(window->label, PageLoadEvent::Started, uri ? uri : "");
+        window->backend.sink().pageLoad(window->label, desktop::PageLoadEvent::Started,
+                                        uri ? uri : "");
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        window->backend.sink().pageLoad(window->label, PageLoadEvent::Finished, uri ? uri : "");
+        window->backend.sink().pageLoad(window->label, desktop::PageLoadEvent::Finished,
+                                        uri ? uri : "");
     }
 }
 
@@ -198,7 +200,7 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
         buttons |= 4;
     window->backend.sink().sideButton(
         window->label,
-        SideButtonEvent{
+        desktop::SideButtonEvent{
             .action = event->type == GDK_BUTTON_PRESS ? bridge::scripts::SideButtonAction::Press
                                                       : bridge::scripts::SideButtonAction::Release,
             .button = event->button == 8 ? bridge::scripts::SideButton::Back
@@ -224,7 +226,7 @@ GtkWindowHandle* windowOfWebView(WebKitWebView* webView) {
     return static_cast<GtkWindowHandle*>(g_object_get_qdata(G_OBJECT(webView), windowKey()));
 }
 
-WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup) {
+WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup& setup) {
     GtkBackend& backend = window.backend;
     const app::WindowSettings& settings = setup.settings;
     WebKitWebContext* context = backend.webContext();
@@ -280,7 +282,7 @@ void detachWebView(GtkWindowHandle& window) {
 
 namespace {
 
-void report(GtkWindowHandle& window, const WindowFact& fact) {
+void report(GtkWindowHandle& window, const desktop::WindowFact& fact) {
     window.backend.sink().windowFact(window.label, fact);
 }
 
@@ -416,7 +418,7 @@ bool offersUris(GdkDragContext* context) {
 // Reports what the tracker made of a drag signal and does what it asks of the drag.
 void follow(GtkWindowHandle& window, desktop::FileDragStep step, GtkWidget* widget,
             GdkDragContext* context, guint time) {
-    for (const WindowFact& fact : step.facts) {
+    for (const desktop::WindowFact& fact : step.facts) {
         report(window, fact);
     }
     if (step.fetchUris) {
@@ -449,7 +451,7 @@ gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y
 gboolean reportLeave(gpointer data) {
     auto* window = static_cast<GtkWindowHandle*>(data);
     window->drag.leaveSource = 0;
-    for (const WindowFact& fact : window->drag.tracker.left().facts) {
+    for (const desktop::WindowFact& fact : window->drag.tracker.left().facts) {
         report(*window, fact);
     }
     return G_SOURCE_REMOVE;

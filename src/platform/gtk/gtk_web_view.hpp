@@ -2,7 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/backend.hpp"
+#include "desktop/backend.hpp"
 
 namespace halvardine::platform::gtk {
 
@@ -10,7 +10,7 @@ struct GtkWindowHandle;
 
 // Creates the web view of a window: the user scripts, the "ipc" and page-asset
 // schemes, the message handler and the rules for what the page may do.
-WebKitWebView* createWebView(GtkWindowHandle& window, const WindowSetup& setup);
+WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup& setup);
 
 // The window a web view belongs to, or null once it is detached.
 GtkWindowHandle* windowOfWebView(WebKitWebView* webView);

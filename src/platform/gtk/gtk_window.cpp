@@ -49,7 +49,8 @@ GdkPixbuf* iconPixbuf(const app::WindowIcon& icon) {
 
 }  // namespace
 
-GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const WindowSetup& setup, GMenuModel* menuModel)
+GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& setup,
+                                 GMenuModel* menuModel)
     : backend(owner), label(setup.settings.label) {
     const app::WindowSettings& settings = setup.settings;
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "desktop/backend.hpp"
 #include "desktop/file_drag_tracker.hpp"
-#include "platform/backend.hpp"
 
 namespace halvardine::platform::gtk {
 
@@ -15,7 +15,7 @@ class GtkBackend;
 // One native window: a GtkWindow holding the menu bar above a WebKitWebView that
 // fills the rest, so the web view's allocation is exactly the content size.
 struct GtkWindowHandle {
-    GtkWindowHandle(GtkBackend& backend, const WindowSetup& setup, GMenuModel* menuModel);
+    GtkWindowHandle(GtkBackend& backend, const desktop::WindowSetup& setup, GMenuModel* menuModel);
     GtkWindowHandle(const GtkWindowHandle&) = delete;
     GtkWindowHandle& operator=(const GtkWindowHandle&) = delete;
 

@@ -23,7 +23,7 @@ json validMessage() {
 constexpr std::string_view kRelayKey = "01234567890123456789";
 
 ScriptMessageOutcome read(std::string text, std::string_view frameUrl = kPage) {
-    app::LastParsedUrl frames;
+    url::LastParsedUrl frames;
     return readScriptMessage({.text = std::move(text),
                               .frameUrl = std::string(frameUrl),
                               .invokeKey = std::string(kRelayKey)},

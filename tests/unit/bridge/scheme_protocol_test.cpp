@@ -145,7 +145,7 @@ TEST(SchemeRequest, RefusesUnreadableRequestsWithTheFirstFailingCheck) {
 TEST(SchemeRequest, LargeJsonBodiesAreLeftForTheBodyStepWithTheRestChecked) {
     auto request = validRequest();
     request.body = bytes("[" + std::string(kInlineParseBytes, ' ') + "1]");
-    app::LastParsedUrl origins;
+    url::LastParsedUrl origins;
     auto headers = readSchemeHeaders(request, WebViewState::Alive, origins);
     ASSERT_TRUE(std::holds_alternative<PendingBody>(headers));
     const auto& pending = std::get<PendingBody>(headers);

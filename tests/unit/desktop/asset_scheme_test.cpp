@@ -24,7 +24,7 @@ TEST(AssetScheme, EveryRequestFailsNamingTheAssetForTheWindowsPageOrigin) {
              Row{"shell://localhost?dir=/x", "https://app.example.com/desktop",
                  "asset not found: ", "https://app.example.com"},
          }) {
-        const SchemeAnswer answer = answerAssetRequest(row.request, *app::Url::parse(row.page));
+        const SchemeAnswer answer = answerAssetRequest(row.request, *url::Url::parse(row.page));
         EXPECT_EQ(answer.status, 500) << row.request;
         EXPECT_EQ(answer.contentType, "text/plain");
         EXPECT_EQ(answer.headers, (std::vector<std::pair<std::string, std::string>>{

@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kFrontend = "https://app.example.com/desktop";
 
 FrontendRecovery recovery() {
-    return FrontendRecovery(*app::Url::parse(kFrontend));
+    return FrontendRecovery(*url::Url::parse(kFrontend));
 }
 
 // A recovery that has shown the app's page.

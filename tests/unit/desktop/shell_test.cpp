@@ -8,10 +8,10 @@ namespace halvardine::desktop {
 namespace {
 
 // Records what the shell asks of a windowing backend.
-class FakeBackend final : public platform::Backend {
+class FakeBackend final : public desktop::Backend {
   public:
     std::string_view osName() const override { return "linux"; }
-    int run(platform::EventSink& sink, const Menu& menu) override {
+    int run(desktop::EventSink& sink, const Menu& menu) override {
         sink_ = &sink;
         menuTitles.clear();
         for (const auto& submenu : menu.submenus) {
@@ -21,7 +21,7 @@ class FakeBackend final : public platform::Backend {
     }
     void post(std::function<void()> work) override { work(); }
     void stop(int exitCode) override { stoppedWith = exitCode; }
-    WindowStart createWindow(const platform::WindowSetup& setup) override {
+    WindowStart createWindow(const desktop::WindowSetup& setup) override {
         if (failCreate) {
             throw std::runtime_error("no web view");
         }
@@ -47,7 +47,7 @@ class FakeBackend final : public platform::Backend {
         offlinePages.emplace_back(std::move(html), std::move(address));
     }
 
-    platform::EventSink* sink_ = nullptr;
+    desktop::EventSink* sink_ = nullptr;
     bool failCreate = false;
     std::vector<std::string> menuTitles;
     std::vector<std::string> created;
@@ -63,7 +63,7 @@ class FakeBackend final : public platform::Backend {
 class ShellLifecycle : public ::testing::Test {
   protected:
     ShellLifecycle()
-        : shell(ShellStartup{.context = app::buildShellContext(
+        : shell(ShellStartup{.context = desktop::buildShellContext(
                                  {.frontendLocation = "https://app.example.com/desktop"}),
                              .invokeKey = "0123456789abcdefghij"},
                 backend) {
@@ -116,7 +116,7 @@ TEST_F(ShellLifecycle, ReopenCreatesNoWindow) {
 TEST(ShellFailures, AWindowThatCannotBeBuiltIsFatal) {
     FakeBackend backend;
     backend.failCreate = true;
-    Shell shell(ShellStartup{.context = app::buildShellContext(
+    Shell shell(ShellStartup{.context = desktop::buildShellContext(
                                  {.frontendLocation = "https://app.example.com/desktop"})},
                 backend);
     shell.run();
@@ -138,7 +138,7 @@ TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetwork
     ASSERT_EQ(backend.offlinePages.size(), 1u);
     EXPECT_NE(backend.offlinePages[0].first.find("No connection"), std::string::npos);
     EXPECT_EQ(backend.offlinePages[0].second, "https://app.example.com/desktop");
-    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
     ASSERT_EQ(backend.delayed.size(), 1u);
     EXPECT_EQ(backend.delayed[0].first, std::chrono::milliseconds(1000));
 
@@ -150,7 +150,7 @@ TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetwork
     EXPECT_EQ(backend.loaded.size(), 1u);
 
     // The app commits: no more attempts.
-    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
     shell.networkChanged(false);
     shell.networkChanged(true);
     EXPECT_EQ(backend.loaded.size(), 1u);
@@ -168,11 +168,11 @@ namespace {
 TEST_F(ShellLifecycle, CameraAndMicrophoneAreJudgedByTheCommittedPage) {
     shell.ready();
     EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "nothing committed yet";
-    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://other.example.org/page");
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://other.example.org/page");
     EXPECT_FALSE(shell.mediaCaptureAllowed("main"));
-    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com/desktop");
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
     EXPECT_TRUE(shell.mediaCaptureAllowed("main"));
-    shell.pageLoad("main", platform::PageLoadEvent::Started, "https://app.example.com:8443/x");
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com:8443/x");
     EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "another port is another site";
     EXPECT_FALSE(shell.mediaCaptureAllowed("unknown"));
 }

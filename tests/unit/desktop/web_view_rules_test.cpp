@@ -29,10 +29,10 @@ TEST(Navigation, SameViewGoesAnywhereWhileDownloadsAndNewWindowsAreCancelled) {
 
 TEST(Navigation, VetoesApplyToParsedAddressesOnly) {
     const std::vector<NavigationVeto> vetoes{
-        [](const app::Url& url) { return url.host() == "blocked.example"; }};
+        [](const url::Url& url) { return url.host() == "blocked.example"; }};
     EXPECT_EQ(decideNavigation({"https://blocked.example/"}, vetoes), PolicyDecision::Cancel);
     EXPECT_EQ(decideNavigation({"https://open.example/"}, vetoes), PolicyDecision::Allow);
-    const std::vector<NavigationVeto> refuseAll{[](const app::Url&) { return true; }};
+    const std::vector<NavigationVeto> refuseAll{[](const url::Url&) { return true; }};
     EXPECT_EQ(decideNavigation({"::not parsable::"}, refuseAll), PolicyDecision::Allow);
 }
 
@@ -59,7 +59,7 @@ TEST(Navigation, ResponsesAreShownUnlessTheyWouldBeDownloaded) {
 }
 
 TEST(Permissions, MediaCaptureIsGrantedOnlyToTheApplicationsOwnPages) {
-    const OriginPredicate isLocal = [](const app::Url& url) {
+    const OriginPredicate isLocal = [](const url::Url& url) {
         return url.origin() == "https://app.example.com";
     };
     struct Row {

@@ -5,8 +5,8 @@
 namespace halvardine::policy {
 namespace {
 
-app::Url url(const char* text) {
-    auto parsed = app::Url::parse(text);
+url::Url url(const char* text) {
+    auto parsed = url::Url::parse(text);
     if (!parsed) {
         throw std::invalid_argument(text);
     }
@@ -44,7 +44,7 @@ TEST(ClassifyOrigin, ComparesSchemeHostAndPortWithTheFrontend) {
              Row{"about:blank", "about:blank", false},
              Row{"data:text/html,hi", "data:text/html,hi", false},
          }) {
-        const app::Url page = url(row.page);
+        const url::Url page = url(row.page);
         const CallOrigin origin = classifyOrigin(page, url(row.frontend), noSchemes);
         EXPECT_EQ(isLocal(origin), row.local) << row.page << " against " << row.frontend;
         if (!row.local) {

@@ -16,8 +16,8 @@ constexpr const char* kFrontend = "https://app.example.com/desktop";
 constexpr const char* kLocalPage = "https://app.example.com/desktop/ledger";
 constexpr const char* kRemotePage = "https://partner.example.org/embed";
 
-app::Url url(std::string_view text) {
-    auto parsed = app::Url::parse(text);
+url::Url url(std::string_view text) {
+    auto parsed = url::Url::parse(text);
     if (!parsed) {
         throw std::invalid_argument(std::string(text));
     }
@@ -306,8 +306,8 @@ PolicyEntry localEntry(std::vector<std::string> windowLabels,
 }
 
 PolicyEntry remoteEntry(std::string pattern, std::vector<std::string> windowLabels = {"*"},
-                        app::UrlPatternOptions options = {}) {
-    return {.context = RemoteContext{UrlPattern(std::move(pattern), options)},
+                        url::UrlPatternOptions options = {}) {
+    return {.context = RemoteContext{PageAddressPattern(std::move(pattern), options)},
             .windowLabels = std::move(windowLabels)};
 }
 
@@ -437,14 +437,16 @@ TEST(CommandAuthority, SelectsMatchingAllowEntriesInTableOrder) {
     ResolvedPolicy policy;
     policy.allowed[key] = {
         {.windowLabels = {"main"}, .scopeId = 1},
-        {.context = RemoteContext{UrlPattern(kRemotePage)}, .windowLabels = {"*"}, .scopeId = 2},
+        {.context = RemoteContext{PageAddressPattern(kRemotePage)},
+         .windowLabels = {"*"},
+         .scopeId = 2},
         {.windowLabels = {"other"}, .scopeId = 3},
         {.webviewLabels = {"*"}, .scopeId = 4},
-        {.context = RemoteContext{UrlPattern("https://partner.example.org/*")},
+        {.context = RemoteContext{PageAddressPattern("https://partner.example.org/*")},
          .windowLabels = {"*"},
          .scopeId = 5},
         // A pattern that cannot be read allows nothing.
-        {.context = RemoteContext{UrlPattern("https://partner.example.org/(embed")},
+        {.context = RemoteContext{PageAddressPattern("https://partner.example.org/(embed")},
          .windowLabels = {"*"},
          .scopeId = 6},
     };

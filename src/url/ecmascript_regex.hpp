@@ -1,7 +1,5 @@
 #pragma once
 
-#include <unicode/uversion.h>
-
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -9,11 +7,7 @@
 #include <string_view>
 #include <vector>
 
-U_NAMESPACE_BEGIN
-class RegexPattern;
-U_NAMESPACE_END
-
-namespace halvardine::app {
+namespace halvardine::url {
 
 // A regular expression written in ECMAScript syntax (with the "v" flag's class
 // set operations), run by ICU's regular-expression engine. The source is
@@ -41,17 +35,20 @@ class EcmaScriptRegex {
     std::optional<Groups> matchWhole(std::string_view input) const;
     bool matches(std::string_view input) const;
 
+    // ICU's compiled pattern, named only where ICU's headers are seen.
+    struct Compiled;
+
   private:
-    explicit EcmaScriptRegex(std::shared_ptr<const icu::RegexPattern> pattern)
-        : pattern_(std::move(pattern)) {}
+    explicit EcmaScriptRegex(std::shared_ptr<const Compiled> compiled)
+        : compiled_(std::move(compiled)) {}
 
     // ICU patterns are immutable and safe to share between threads; each match
     // makes its own matcher.
-    std::shared_ptr<const icu::RegexPattern> pattern_;
+    std::shared_ptr<const Compiled> compiled_;
 };
 
 // The source in ICU's regular-expression syntax, or nothing when it uses
 // ECMAScript syntax that has no ICU counterpart here.
 std::optional<std::string> toIcuRegexSyntax(std::string_view source);
 
-}  // namespace halvardine::app
+}  // namespace halvardine::url

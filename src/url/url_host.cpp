@@ -1,4 +1,4 @@
-#include "app/url_host.hpp"
+#include "url/url_host.hpp"
 
 #include <unicode/uidna.h>
 
@@ -7,17 +7,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/percent_encoding.hpp"
-#include "app/url.hpp"
+#include "url/ascii.hpp"
+#include "url/percent_encoding.hpp"
+#include "url/url.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
-
-bool isAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 std::optional<Ipv6Address> parseIpv6(std::string_view input) {
     Ipv6Address address{};
@@ -405,4 +402,4 @@ std::optional<std::string> parseHost(std::string_view input, bool isOpaque) {
     return ascii;
 }
 
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -1,8 +1,8 @@
-#include "app/ecmascript_regex.hpp"
+#include "url/ecmascript_regex.hpp"
 
 #include <gtest/gtest.h>
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 // Where ICU's dialect differs from ECMAScript's, the ECMAScript answer wins.
@@ -53,4 +53,4 @@ TEST(EcmaScriptRegex, ReportsGroupsThatTookNoPart) {
 }
 
 }  // namespace
-}  // namespace halvardine::app
+}  // namespace halvardine::url

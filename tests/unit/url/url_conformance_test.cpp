@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/url.hpp"
 #include "unit/wpt_data.hpp"
+#include "url/url.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 using nlohmann::json;
@@ -139,4 +139,4 @@ TEST(UrlConformance, EveryHostEntryOfTheWebPlatformTests) {
 }
 
 }  // namespace
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -1,10 +1,10 @@
-#include "app/percent_encoding.hpp"
+#include "url/percent_encoding.hpp"
 
 #include <array>
 
-#include "app/url.hpp"
+#include "url/ascii.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 // One bit per set, so that the table answers every set with one lookup.
@@ -148,4 +148,4 @@ std::string toWellFormedUtf8(std::string_view text) {
     return output;
 }
 
-}  // namespace halvardine::app
+}  // namespace halvardine::url

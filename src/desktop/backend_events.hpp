@@ -11,22 +11,18 @@
 #include "bridge/message_protocol.hpp"
 #include "bridge/scheme_protocol.hpp"
 #include "bridge/scripts/page_scripts.hpp"
+#include "desktop/page_load_tracker.hpp"
 #include "desktop/window_notifications.hpp"
 
 // Plain values the backend reports to the shell.
-namespace halvardine::platform {
-
-// The window facts the backend reports; the shell turns them into notifications.
-using desktop::WindowFact;
+namespace halvardine::desktop {
 
 using bridge::SchemeRequest;
 using bridge::SchemeResponse;
 using bridge::ScriptMessage;
 
-enum class PageLoadEvent { Started, Finished };
-
 // A press or release of the mouse's back or forward button, as the page's
 // side-button script takes it.
 using bridge::scripts::SideButtonEvent;
 
-}  // namespace halvardine::platform
+}  // namespace halvardine::desktop

@@ -1,11 +1,12 @@
-#include "app/url_pattern.hpp"
+#include "url/url_pattern.hpp"
 
 #include <algorithm>
 #include <functional>
 
-#include "app/pattern_string.hpp"
+#include "url/ascii.hpp"
+#include "url/pattern_string.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 using pattern::PatternError;
@@ -722,4 +723,4 @@ UrlPattern::ExecOutcome UrlPattern::match(std::array<std::string, 8> values,
     });
 }
 
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -1,4 +1,4 @@
-#include "policy/url_pattern.hpp"
+#include "policy/page_address_pattern.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace halvardine::policy {
 namespace {
 
-TEST(UrlPattern, MatchesPageAddressesWithThePatternSyntax) {
+TEST(PageAddressPattern, MatchesPageAddressesWithThePatternSyntax) {
     struct Row {
         const char* pattern;
         const char* page;
@@ -38,24 +38,25 @@ TEST(UrlPattern, MatchesPageAddressesWithThePatternSyntax) {
              Row{"https://*:*", "https://partner.example.org:8443/anything", true},
              Row{"http{s}?://partner.example.org/*", "http://partner.example.org/", true},
          }) {
-        const UrlPattern pattern(row.pattern);
-        EXPECT_EQ(pattern.matches(*app::Url::parse(row.page)), row.matches)
+        const PageAddressPattern pattern(row.pattern);
+        EXPECT_EQ(pattern.matches(*url::Url::parse(row.page)), row.matches)
             << row.pattern << " against " << row.page;
     }
 }
 
-TEST(UrlPattern, IgnoresCaseOnlyWhenAsked) {
-    const auto page = *app::Url::parse("https://partner.example.org/Embed/Page");
-    EXPECT_EQ(UrlPattern("https://partner.example.org/embed/*").matches(page), false);
-    EXPECT_EQ(UrlPattern("https://partner.example.org/embed/*", {.ignoreCase = true}).matches(page),
+TEST(PageAddressPattern, IgnoresCaseOnlyWhenAsked) {
+    const auto page = *url::Url::parse("https://partner.example.org/Embed/Page");
+    EXPECT_EQ(PageAddressPattern("https://partner.example.org/embed/*").matches(page), false);
+    EXPECT_EQ(PageAddressPattern("https://partner.example.org/embed/*", {.ignoreCase = true})
+                  .matches(page),
               true);
     // Host names are canonical in lower case, so their case never mattered.
-    EXPECT_EQ(UrlPattern("https://PARTNER.example.org/Embed/*").matches(page), true);
+    EXPECT_EQ(PageAddressPattern("https://PARTNER.example.org/Embed/*").matches(page), true);
 }
 
 // Such a pattern cannot say whether a page matches; the gate decides what it means.
-TEST(UrlPattern, PatternsThatDoNotConstructAreUnreadable) {
-    const auto page = *app::Url::parse("https://partner.example.org/embed");
+TEST(PageAddressPattern, PatternsThatDoNotConstructAreUnreadable) {
+    const auto page = *url::Url::parse("https://partner.example.org/embed");
     for (const char* text : {
              "https://partner.example.org/(embed",
              "https://partner.example.org/:a/:a",
@@ -64,22 +65,22 @@ TEST(UrlPattern, PatternsThatDoNotConstructAreUnreadable) {
              "/embed",
              "",
          }) {
-        const UrlPattern pattern(text);
+        const PageAddressPattern pattern(text);
         EXPECT_EQ(pattern.text(), text);
         EXPECT_EQ(pattern.matches(page), std::nullopt) << text;
     }
 }
 
-TEST(UrlPattern, AMatchThatBacktracksWithoutEndIsGivenUp) {
-    const UrlPattern pattern("https://partner.example.org/:p((?:a+)+b)");
-    EXPECT_EQ(pattern.matches(*app::Url::parse("https://partner.example.org/aaab")), true);
+TEST(PageAddressPattern, AMatchThatBacktracksWithoutEndIsGivenUp) {
+    const PageAddressPattern pattern("https://partner.example.org/:p((?:a+)+b)");
+    EXPECT_EQ(pattern.matches(*url::Url::parse("https://partner.example.org/aaab")), true);
     EXPECT_EQ(
-        pattern.matches(*app::Url::parse("https://partner.example.org/" + std::string(40, 'a'))),
+        pattern.matches(*url::Url::parse("https://partner.example.org/" + std::string(40, 'a'))),
         std::nullopt);
     // A pattern is tried on the special schemes while it is read: one whose protocol
     // cannot be tried is not built.
-    EXPECT_TRUE(std::holds_alternative<app::UrlPatternError>(
-        app::UrlPattern::create("ht" + std::string(35, '*') + "dps://*.example.org/*")));
+    EXPECT_TRUE(std::holds_alternative<url::UrlPatternError>(
+        url::UrlPattern::create("ht" + std::string(35, '*') + "dps://*.example.org/*")));
 }
 
 }  // namespace

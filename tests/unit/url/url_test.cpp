@@ -1,10 +1,8 @@
-#include "app/url.hpp"
+#include "url/url.hpp"
 
 #include <gtest/gtest.h>
 
-#include "app/built_in_settings.hpp"
-
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 TEST(Url, NormalisesSchemeHostAndDefaultPort) {
@@ -75,23 +73,5 @@ TEST(LastParsedUrl, AnswersWhatTheParserAnswersForEachText) {
     }
 }
 
-TEST(PageAddress, ResolvesAgainstTheFrontendLocation) {
-    const auto frontend = *Url::parse("https://app.example.com/desktop");
-    struct Case {
-        const char* url;
-        const char* expected;
-    };
-    for (const Case& c : {
-             Case{"index.html", "https://app.example.com/desktop"},
-             Case{"settings.html", "https://app.example.com/settings.html"},
-             Case{"sub/page?q=1", "https://app.example.com/sub/page?q=1"},
-             Case{"https://other.example.org/x", "https://other.example.org/x"},
-         }) {
-        const auto resolved = resolvePageAddress(c.url, frontend);
-        ASSERT_TRUE(resolved) << c.url;
-        EXPECT_EQ(resolved->href(), c.expected) << c.url;
-    }
-}
-
 }  // namespace
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvardine::app::pattern {
+namespace halvardine::url::pattern {
 
 // The pattern syntax of URL patterns: fixed text, named groups (":id"),
 // regular-expression groups ("(\\d+)"), wildcards ("*"), "{…}" groupings and the
@@ -86,4 +86,4 @@ bool isValidNameCodePoint(char32_t codePoint, bool first);
 std::u32string toCodePoints(std::string_view utf8);
 std::string toUtf8(std::u32string_view codePoints);
 
-}  // namespace halvardine::app::pattern
+}  // namespace halvardine::url::pattern

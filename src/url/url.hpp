@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvardine::app {
+namespace halvardine::url {
 
 // A URL as the WHATWG URL Standard defines it: the record its basic URL parser
 // produces, with the serialisation (href) kept beside it. The same parser reads
@@ -119,13 +119,4 @@ bool isSpecialScheme(std::string_view scheme);
 // The port a scheme uses when none is written, for the schemes that have one.
 std::optional<std::uint16_t> defaultPort(std::string_view scheme);
 
-// The value of one hexadecimal digit of a percent escape, either case.
-std::optional<int> hexDigitValue(char c);
-
-// Case rules of the protocol texts the shell reads (schemes, hosts, header names, media
-// types): only ASCII letters fold, whatever the locale.
-char toLowerAscii(char c);
-std::string toLowerAscii(std::string_view text);
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
-}  // namespace halvardine::app
+}  // namespace halvardine::url

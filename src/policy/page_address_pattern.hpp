@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "app/url.hpp"
-#include "app/url_pattern.hpp"
+#include "url/url.hpp"
+#include "url/url_pattern.hpp"
 
 namespace halvardine::policy {
 
@@ -13,18 +13,18 @@ namespace halvardine::policy {
 // a pattern that does not construct (bad syntax, a relative pattern, a broken
 // regular expression) is unreadable. Neither it nor a pattern whose match is given
 // up says whether a page matches; what that means for a grant is the gate's decision.
-class UrlPattern {
+class PageAddressPattern {
   public:
-    explicit UrlPattern(std::string text, app::UrlPatternOptions options = {});
+    explicit PageAddressPattern(std::string text, url::UrlPatternOptions options = {});
 
     const std::string& text() const { return text_; }
     // Nothing when the pattern cannot say: it cannot be read, or its match was
     // given up.
-    std::optional<bool> matches(const app::Url& url) const;
+    std::optional<bool> matches(const url::Url& url) const;
 
   private:
     std::string text_;
-    std::optional<app::UrlPattern> pattern_;
+    std::optional<url::UrlPattern> pattern_;
 };
 
 }  // namespace halvardine::policy

@@ -1,12 +1,13 @@
-#include "app/url.hpp"
+#include "url/url.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "app/percent_encoding.hpp"
-#include "app/url_host.hpp"
+#include "url/ascii.hpp"
+#include "url/percent_encoding.hpp"
+#include "url/url_host.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 struct SpecialScheme {
@@ -27,13 +28,6 @@ const SpecialScheme* findSpecialScheme(std::string_view scheme) {
     const auto found = std::find_if(kSpecialSchemes.begin(), kSpecialSchemes.end(),
                                     [&](const SpecialScheme& s) { return s.name == scheme; });
     return found == kSpecialSchemes.end() ? nullptr : &*found;
-}
-
-bool isAsciiAlpha(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isAsciiDigit(int c) {
-    return c >= '0' && c <= '9';
 }
 
 bool isWindowsDriveLetter(std::string_view text) {
@@ -987,34 +981,4 @@ std::optional<std::uint16_t> defaultPort(std::string_view scheme) {
     return special == nullptr ? std::nullopt : special->port;
 }
 
-std::optional<int> hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return std::nullopt;
-}
-
-char toLowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string toLowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return toLowerAscii(c); });
-    return lower;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return toLowerAscii(x) == toLowerAscii(y);
-           });
-}
-
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -1,9 +1,14 @@
-#include "app/ecmascript_regex.hpp"
+#include "url/ecmascript_regex.hpp"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-namespace halvardine::app {
+namespace halvardine::url {
+
+struct EcmaScriptRegex::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
 namespace {
 
 // The ASCII meaning ECMAScript gives these escapes; ICU's are Unicode-wide.
@@ -122,13 +127,13 @@ std::optional<EcmaScriptRegex> EcmaScriptRegex::compile(std::string_view source,
     if (U_FAILURE(status) || !pattern) {
         return std::nullopt;
     }
-    return EcmaScriptRegex(std::shared_ptr<const icu::RegexPattern>(std::move(pattern)));
+    return EcmaScriptRegex(std::make_shared<const Compiled>(Compiled{std::move(pattern)}));
 }
 
 std::optional<EcmaScriptRegex::Groups> EcmaScriptRegex::matchWhole(std::string_view input) const {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(input);
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(text, status));
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(text, status));
     if (U_FAILURE(status) || !matchesWholeInput(*matcher)) {
         return std::nullopt;
     }
@@ -150,8 +155,8 @@ std::optional<EcmaScriptRegex::Groups> EcmaScriptRegex::matchWhole(std::string_v
 bool EcmaScriptRegex::matches(std::string_view input) const {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString text = icu::UnicodeString::fromUTF8(input);
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern_->matcher(text, status));
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled_->pattern->matcher(text, status));
     return U_SUCCESS(status) && matchesWholeInput(*matcher);
 }
 
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvardine::app {
+namespace halvardine::url {
 
 // The percent-encode sets of the WHATWG URL Standard, each a superset of the one
 // before it except where noted. Every byte above 0x7E is in all of them, so
@@ -31,4 +31,4 @@ std::string percentDecode(std::string_view text);
 // engine turns a string into the scalar values a URL parser reads.
 std::string toWellFormedUtf8(std::string_view text);
 
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -10,14 +10,14 @@
 
 #include "app/built_in_settings.hpp"
 #include "app/window_icon.hpp"
+#include "desktop/backend_events.hpp"
 #include "desktop/frontend_recovery.hpp"
 #include "desktop/menu.hpp"
-#include "platform/events.hpp"
 
 // The boundary between the portable shell and a windowing backend. The shell
 // drives the backend through Backend; the backend reports what happened through
 // EventSink, as plain values, always on the main thread.
-namespace halvardine::platform {
+namespace halvardine::desktop {
 
 // What the backend needs to build one window and the web view that fills it.
 struct WindowSetup {
@@ -72,10 +72,10 @@ class EventSink {
     virtual bool mediaCaptureAllowed(std::string_view webViewLabel) = 0;
 
     // The response to a navigation of the main frame, before it is shown: allowed or not.
-    virtual desktop::PolicyDecision documentResponse(std::string_view webViewLabel,
-                                                     std::string_view address, int status) = 0;
+    virtual PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
+                                            int status) = 0;
     // A load failed before it committed. The backend shows nothing of its own for it.
-    virtual void loadFailed(std::string_view webViewLabel, const desktop::LoadFailure& failure) = 0;
+    virtual void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) = 0;
     // The desktop's network came or went; also reported once when the loop starts.
     virtual void networkChanged(bool available) = 0;
 };
@@ -88,7 +88,7 @@ class Backend {
     // The operating-system name the page scripts see.
     virtual std::string_view osName() const = 0;
     // Installs the application menu, runs the loop and returns its exit code.
-    virtual int run(EventSink& sink, const desktop::Menu& menu) = 0;
+    virtual int run(EventSink& sink, const Menu& menu) = 0;
     // Posts work to the main thread from any thread and wakes the loop.
     virtual void post(std::function<void()> work) = 0;
     // Tells the loop to stop with this exit code.
@@ -96,7 +96,7 @@ class Backend {
 
     // Builds, shows and loads one window and tells what it starts with (scale
     // factor and desktop theme); throws std::runtime_error on failure.
-    virtual desktop::WindowStart createWindow(const WindowSetup& setup) = 0;
+    virtual WindowStart createWindow(const WindowSetup& setup) = 0;
     // Closes and destroys a window; destroyed() follows.
     virtual void destroyWindow(std::string_view windowLabel) = 0;
     virtual bool anyWindowVisible() const = 0;
@@ -112,4 +112,4 @@ class Backend {
                                  std::string address) = 0;
 };
 
-}  // namespace halvardine::platform
+}  // namespace halvardine::desktop

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/url_pattern.hpp"
 #include "unit/wpt_data.hpp"
+#include "url/url_pattern.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 namespace {
 
 using nlohmann::json;
@@ -291,4 +291,4 @@ TEST(UrlPatternConformance, EveryEntryOfTheWebPlatformTests) {
 }
 
 }  // namespace
-}  // namespace halvardine::app
+}  // namespace halvardine::url

@@ -1,12 +1,12 @@
-#include "app/pattern_string.hpp"
+#include "url/pattern_string.hpp"
 
 #include <unicode/uchar.h>
 
 #include <optional>
 
-#include "app/percent_encoding.hpp"
+#include "url/percent_encoding.hpp"
 
-namespace halvardine::app::pattern {
+namespace halvardine::url::pattern {
 namespace {
 
 bool isAscii(char32_t c) {
@@ -586,4 +586,4 @@ std::string toUtf8(std::u32string_view codePoints) {
     return result;
 }
 
-}  // namespace halvardine::app::pattern
+}  // namespace halvardine::url::pattern

@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/ecmascript_regex.hpp"
-#include "app/url.hpp"
+#include "url/ecmascript_regex.hpp"
+#include "url/url.hpp"
 
-namespace halvardine::app {
+namespace halvardine::url {
 
 // A pattern or an input given component by component. A component left out is
 // a wildcard in a pattern and empty in an input.
@@ -108,4 +108,4 @@ class UrlPattern {
     std::array<Component, 8> components_;
 };
 
-}  // namespace halvardine::app
+}  // namespace halvardine::url
