@@ -2,8 +2,9 @@
 # Sets up a fresh Debian machine and then runs the app or the tests.
 #   tools/dev.sh run        install packages, build, start the app (the production frontend)
 #   tools/dev.sh demo       install packages, serve the sample frontend, build the app for it, start it
-#   tools/dev.sh test       install packages, build, run the whole test suite, then a
-#                           short pass of every fuzz target on its corpus
+#   tools/dev.sh test       install packages, build, check formatting and clang-tidy, run
+#                           the whole test suite, then a short pass of every fuzz target
+#                           on its corpus
 #   tools/dev.sh sanitize   the same tests under AddressSanitizer and UBSan
 #   tools/dev.sh fuzz [S]   build the fuzz targets and run each for S seconds (default 60),
 #                           printing executions and findings per target
@@ -30,6 +31,19 @@ build() {
     cmake --build --preset "$1"
 }
 
+# The formatting of every C++ file, and a small clang-tidy set (.clang-tidy) over the
+# program's sources; either finding fails the run. Needs the debug build's
+# compile_commands.json.
+check_style() {
+    mapfile -t sources < <(find src tests bench packaging -name '*.cpp' -o -name '*.hpp' | sort)
+    clang-format --dry-run --Werror "${sources[@]}"
+    run-clang-tidy -quiet -p build/debug "$PWD/src/" >build/debug/clang-tidy.log 2>&1 || {
+        grep -E '(warning|error):' build/debug/clang-tidy.log >&2
+        echo "clang-tidy found the faults above (whole output: build/debug/clang-tidy.log)" >&2
+        return 1
+    }
+}
+
 case "${1:-}" in
 run)
     install_packages
@@ -52,6 +66,7 @@ demo)
 test)
     install_packages
     build debug
+    check_style
     ctest --preset debug
     build fuzz
     ctest --preset fuzz

@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "app/fatal.hpp"
 
 namespace halvardine::app {
 
@@ -31,8 +32,8 @@ std::string drawInvokeKey() {
     std::array<std::uint8_t, 16> bytes{};
     if (getentropy(bytes.data(), bytes.size()) != 0) {
         const int error = errno;
-        std::fprintf(stderr, "getentropy failed: %s (os error %d)\n", std::strerror(error), error);
-        std::exit(101);
+        fatal(std::string("getentropy failed: ") + std::strerror(error) + " (os error " +
+              std::to_string(error) + ")");
     }
     return encodeZ85(bytes);
 }

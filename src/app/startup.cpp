@@ -14,7 +14,7 @@
 namespace halvardine::app {
 namespace {
 
-constexpr std::size_t kSettingsThreadStack = 8 * 1024 * 1024;
+constexpr std::size_t kSettingsThreadStack = std::size_t{8} * 1024 * 1024;
 constexpr const char* kSettingsThreadName = "generated shell context creation";
 constexpr std::size_t kLinuxThreadNameBytes = 15;
 

@@ -81,7 +81,7 @@ Answer fetchChannelData(const HeaderMap& headers, ChannelDataCache& cache) {
     if (!data) {
         return errorMessage("data not found");
     }
-    return std::visit([](auto&& body) -> Answer { return std::move(body); }, std::move(*data));
+    return std::visit([](auto& body) -> Answer { return std::move(body); }, *data);
 }
 
 std::variant<std::uint32_t, ChannelArgumentError> readChannelArgument(const nlohmann::json& value) {

@@ -236,7 +236,7 @@ void Shell::finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcom
         return;
     }
     callGate(webViewLabel, std::get<bridge::CallRecord>(std::move(outcome)),
-             bridge::Responder([answer = std::move(answer)](bridge::Answer result) {
+             bridge::Responder([answer = std::move(answer)](const bridge::Answer& result) {
                  answer(bridge::schemeResponse(result));
              }));
 }
@@ -273,7 +273,7 @@ void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage 
     callGate(
         webViewLabel, std::move(*call),
         bridge::Responder([&backend, label = std::string(webViewLabel), success,
-                           error](bridge::Answer result) {
+                           error](const bridge::Answer& result) {
             // The answer may come from any thread; scripts run on the main one.
             backend.post([&backend, label, script = bridge::answerScript(result, success, error)] {
                 backend.evaluateScript(label, script);

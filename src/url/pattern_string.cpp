@@ -263,8 +263,9 @@ class PatternParser {
         pendingFixedValue_.clear();
         parts_.push_back({.type = PartType::FixedText, .value = std::move(encoded)});
     }
-    void addPart(std::string prefix, const Token* nameToken, const Token* regexpOrWildcardToken,
-                 std::string_view suffix, const Token* modifierToken);
+    void addPart(std::string_view prefix, const Token* nameToken,
+                 const Token* regexpOrWildcardToken, std::string_view suffix,
+                 const Token* modifierToken);
     bool isDuplicateName(std::string_view name) const {
         for (const Part& part : parts_) {
             if (part.name == name) {
@@ -297,7 +298,7 @@ std::vector<Part> PatternParser::run() {
             }
             maybeAddPartFromPendingFixedValue();
             const Token* modifierToken = tryConsumeModifier();
-            addPart(std::move(prefix), nameToken, regexpOrWildcardToken, "", modifierToken);
+            addPart(prefix, nameToken, regexpOrWildcardToken, "", modifierToken);
             continue;
         }
         const Token* fixedToken = charToken;
@@ -315,7 +316,7 @@ std::vector<Part> PatternParser::run() {
             const std::string suffix = consumeText();
             consumeRequired(TokenType::Close);
             const Token* modifierToken = tryConsumeModifier();
-            addPart(std::move(prefix), nameToken, regexpOrWildcardToken, suffix, modifierToken);
+            addPart(prefix, nameToken, regexpOrWildcardToken, suffix, modifierToken);
             continue;
         }
         maybeAddPartFromPendingFixedValue();
@@ -324,7 +325,7 @@ std::vector<Part> PatternParser::run() {
     return std::move(parts_);
 }
 
-void PatternParser::addPart(std::string prefix, const Token* nameToken,
+void PatternParser::addPart(std::string_view prefix, const Token* nameToken,
                             const Token* regexpOrWildcardToken, std::string_view suffix,
                             const Token* modifierToken) {
     Modifier modifier = Modifier::None;

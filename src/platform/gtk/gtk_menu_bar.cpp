@@ -163,8 +163,10 @@ std::vector<MenuLayout> gnomeLayout(const desktop::Menu& menu) {
     }
     // A moved item gets a section of its own at the end of its new menu.
     for (auto& [title, entry] : moved) {
+        // clang before 16 cannot capture a structured binding.
+        const std::string& menuTitle = title;
         auto target = std::find_if(layout.begin(), layout.end(), [&](const MenuLayout& submenu) {
-            return submenu.title == title;
+            return submenu.title == menuTitle;
         });
         if (target == layout.end()) {
             target = layout.insert(layout.end(), MenuLayout{.title = title});
