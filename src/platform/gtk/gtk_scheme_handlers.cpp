@@ -96,7 +96,11 @@ void finish(WebKitURISchemeRequest* request, desktop::SchemeResponse response) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* reply =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
-    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+    // A null phrase makes the engine use the status's standard one; an empty one would
+    // reach the page as an empty statusText.
+    webkit_uri_scheme_response_set_status(
+        reply, static_cast<guint>(response.status),
+        response.reasonPhrase.empty() ? nullptr : response.reasonPhrase.c_str());
     // The headers object passes to the response, which frees it.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
