@@ -4,7 +4,9 @@
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_file_chooser.hpp"
+#include "platform/gtk/gtk_file_drags.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
+#include "platform/gtk/gtk_window_facts.hpp"
 
 namespace halvardine::platform::gtk {
 namespace {
@@ -120,7 +122,10 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
     g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), this);
-    connectWindowFacts(*this, settings.dragDropEnabled);
+    connectWindowFacts(*this);
+    if (settings.dragDropEnabled) {
+        connectFileDrags(*this);
+    }
     connectFileChooser(*this);
 
     if (settings.visible) {
@@ -137,6 +142,10 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
 void GtkWindowHandle::evaluateScript(const std::string& script) {
     webkit_web_view_evaluate_javascript(webView, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkWindowHandle::reportFact(const desktop::WindowFact& fact) {
+    backend.sink().windowFact(label, fact);
 }
 
 void GtkWindowHandle::toggleFullscreen() {
