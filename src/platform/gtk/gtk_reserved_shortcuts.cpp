@@ -31,7 +31,7 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
     }
     for (const char* action : kReservedActions) {
         const std::string detailed = std::string("app.") + action;
-        gchar** accels = gtk_application_get_accels_for_action(application, detailed.c_str());
+        g_auto(GStrv) accels = gtk_application_get_accels_for_action(application, detailed.c_str());
         bool matches = false;
         for (gchar** accel = accels; accel != nullptr && *accel != nullptr && !matches; ++accel) {
             guint reservedKey = 0;
@@ -39,7 +39,6 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
             gtk_accelerator_parse(*accel, &reservedKey, &reservedMods);
             matches = reservedKey != 0 && sameShortcut(key, mods, reservedKey, reservedMods);
         }
-        g_strfreev(accels);
         if (matches) {
             return action;
         }

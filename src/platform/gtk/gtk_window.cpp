@@ -56,10 +56,11 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
     : backend(owner), label(setup.settings.label) {
     const app::WindowSettings& settings = setup.settings;
 
-    // The default icon goes to every window that has none of its own.
-    if (GdkPixbuf* icon = iconPixbuf(setup.icon)) {
+    // The default icon goes to every window that has none of its own; GTK keeps a
+    // reference of its own to it.
+    g_autoptr(GdkPixbuf) icon = iconPixbuf(setup.icon);
+    if (icon != nullptr) {
         gtk_window_set_default_icon(icon);
-        g_object_unref(icon);
     }
 
     webView = createWebView(*this, setup);
