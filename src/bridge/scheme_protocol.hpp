@@ -37,6 +37,8 @@ struct SchemeRequest {
 
 struct SchemeResponse {
     int status = 200;
+    // Empty means the standard phrase of the status.
+    std::string reasonPhrase;
     // In the order they are to be set. Content-Type, when present, is among them.
     std::vector<std::pair<std::string, std::string>> headers;
     Bytes body;

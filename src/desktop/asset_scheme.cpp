@@ -1,5 +1,7 @@
 #include "desktop/asset_scheme.hpp"
 
+#include <string>
+
 namespace halvardine::desktop {
 namespace {
 
@@ -12,14 +14,13 @@ std::string requestedPath(std::string_view requestUrl) {
 
 }  // namespace
 
-SchemeAnswer answerAssetRequest(std::string_view requestUrl, const url::Url& windowPage) {
-    const std::string contentType = "text/plain";
+bridge::SchemeResponse answerAssetRequest(std::string_view requestUrl, const url::Url& windowPage) {
+    const std::string body = "asset not found: " + requestedPath(requestUrl);
     return {.status = 500,
             .reasonPhrase = "Internal Server Error",
-            .contentType = contentType,
-            .headers = {{"Content-Type", contentType},
+            .headers = {{"Content-Type", "text/plain"},
                         {"Access-Control-Allow-Origin", windowPage.origin()}},
-            .body = "asset not found: " + requestedPath(requestUrl)};
+            .body = bridge::Bytes(body.begin(), body.end())};
 }
 
 }  // namespace halvardine::desktop

@@ -4,17 +4,10 @@
 #include <array>
 #include <utility>
 
+#include "desktop/overloaded.hpp"
+
 namespace halvardine::desktop {
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-// Clang 14, which builds the fuzz targets, deduces an aggregate's template arguments
-// only through a guide.
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 constexpr std::array<std::pair<EventName, std::string_view>, 14> kEventNames{{
     {EventName::Resize, "shell://resize"},

@@ -245,12 +245,7 @@ desktop::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::
     const WindowState* state = stateOf(webViewLabel);
     const url::Url& page =
         state != nullptr ? state->page : startup_.context->settings.frontendLocation;
-    SchemeAnswer answer = answerAssetRequest(uri, page);
-    return desktop::SchemeResponse{
-        .status = answer.status,
-        .headers = std::move(answer.headers),
-        .body = bridge::Bytes(answer.body.begin(), answer.body.end()),
-    };
+    return answerAssetRequest(uri, page);
 }
 
 void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message) {

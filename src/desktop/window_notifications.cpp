@@ -5,19 +5,11 @@
 #include <string>
 
 #include "app/fatal.hpp"
+#include "desktop/overloaded.hpp"
 #include "desktop/saturating.hpp"
 
 namespace halvardine::desktop {
 namespace {
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
-// Clang 14, which builds the fuzz targets, deduces an aggregate's template arguments
-// only through a guide.
-template <class... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // Rounds half away from zero (std::round) and saturates, so that no size or position the
 // toolkit reports can overflow the integer it is stored in.

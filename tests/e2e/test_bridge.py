@@ -44,6 +44,8 @@ class BridgeTransports(AppTestCase):
         self.assertEqual(len(results["warnings"]), 1, results["warnings"])
         self.assertTrue(results["warnings"][0].startswith("IPC custom protocol failed"))
         self.assertEqual(results["wrongKey"], "pending")
+        self.assertEqual(results["wrongMethod"],
+                         {"status": 405, "statusText": "Method Not Allowed"})
         lines = self.app.shell_stderr()
         self.assertEqual(len(lines), 1, lines)
         self.assertNotIn("not-the-key-of-this-launch", lines[0])

@@ -153,7 +153,9 @@ class AssetsAndCapture(WithOtherSite):
         self.assertEqual(own["origin"], self.server.origin)
         for url, path in self.ASSETS:
             with self.subTest(url=url):
-                self.assertEqual(own["assets"][url], {"status": 500, "type": "text/plain",
+                self.assertEqual(own["assets"][url], {"status": 500,
+                                                      "statusText": "Internal Server Error",
+                                                      "type": "text/plain",
                                                       "text": f"asset not found: {path}"})
         remote = self.other.wait_for_result("assets")
         self.assertEqual(remote["origin"], self.other.origin)

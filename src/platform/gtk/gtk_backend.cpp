@@ -39,18 +39,7 @@ void presentOnCurrentWorkspace(GtkWindow* window) {
 GtkBackend::GtkBackend(std::string applicationId, CaptureDevices captureDevices)
     : applicationId_(std::move(applicationId)), captureDevices_(captureDevices) {}
 
-GtkBackend::~GtkBackend() {
-    appearance_.reset();
-    if (webContext_ != nullptr) {
-        g_object_unref(webContext_);
-    }
-    if (menuModel_ != nullptr) {
-        g_object_unref(menuModel_);
-    }
-    if (application_ != nullptr) {
-        g_object_unref(application_);
-    }
-}
+GtkBackend::~GtkBackend() = default;
 
 int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     // The desktop matches a window to its desktop entry and icon by the window's class
@@ -67,21 +56,21 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     gdk_set_program_class(applicationId_.c_str());
     sink_ = &sink;
     menu_ = &menu;
-    application_ = gtk_application_new(applicationId_.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-    g_signal_connect_swapped(application_, "startup",
+    application_ =
+        adoptRef(gtk_application_new(applicationId_.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    g_signal_connect_swapped(application_.get(), "startup",
                              G_CALLBACK(+[](GtkBackend* backend) { backend->startup(); }), this);
-    g_signal_connect_swapped(application_, "activate",
+    g_signal_connect_swapped(application_.get(), "activate",
                              G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }), this);
     // Registering on the session bus is what g_application_run would do first; done here,
     // its failure ends the program with the shell's own fatal line and status rather
     // than GLib's message and status 1.
-    GError* error = nullptr;
-    if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
-        std::string message = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
+    g_autoptr(GError) error = nullptr;
+    if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
+        const std::string message = error != nullptr ? error->message : "unknown error";
         throw std::runtime_error("cannot register the application on the session bus: " + message);
     }
-    const int status = g_application_run(G_APPLICATION(application_), 0, nullptr);
+    const int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.
     appearance_.reset();
@@ -104,7 +93,7 @@ void GtkBackend::startup() {
     // The application's own session bus connection, if it has one: without a bus there
     // is no portal to ask.
     appearance_ = std::make_unique<DesktopAppearance>(
-        g_application_get_dbus_connection(G_APPLICATION(application_)),
+        g_application_get_dbus_connection(G_APPLICATION(application_.get())),
         [this](desktop::Theme theme) { desktopThemeRead(theme); });
 }
 
@@ -159,7 +148,7 @@ WebKitWebContext* GtkBackend::webContext() {
     if (webContext_ == nullptr) {
         webContext_ = createWebContext(*this, applicationId_);
     }
-    return webContext_;
+    return webContext_.get();
 }
 
 void GtkBackend::post(std::function<void()> work) {
@@ -195,12 +184,12 @@ void GtkBackend::postAfter(std::chrono::milliseconds delay, std::function<void()
 void GtkBackend::stop(int exitCode) {
     exitCode_ = exitCode;
     if (application_ != nullptr) {
-        g_application_quit(G_APPLICATION(application_));
+        g_application_quit(G_APPLICATION(application_.get()));
     }
 }
 
 desktop::WindowStart GtkBackend::createWindow(const desktop::WindowSetup& setup) {
-    auto window = std::make_unique<GtkWindowHandle>(*this, setup, G_MENU_MODEL(menuModel_));
+    auto window = std::make_unique<GtkWindowHandle>(*this, setup, G_MENU_MODEL(menuModel_.get()));
     const desktop::WindowStart start{
         .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->window)),
         // Windows are made once the application started, so the appearance is there.
@@ -251,7 +240,7 @@ void GtkBackend::showOfflinePage(std::string_view webViewLabel, std::string html
 }
 
 GtkWindowHandle* GtkBackend::activeWindow() {
-    GtkWindow* active = gtk_application_get_active_window(application_);
+    GtkWindow* active = gtk_application_get_active_window(application_.get());
     for (auto& [label, window] : windows_) {
         if (GTK_WINDOW(window->window) == active) {
             return window.get();

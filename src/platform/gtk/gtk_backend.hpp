@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "desktop/backend.hpp"
+#include "platform/gtk/gtk_ref.hpp"
 
 namespace halvardine::platform::gtk {
 
@@ -43,7 +44,7 @@ class GtkBackend final : public desktop::Backend {
 
     // Reached from the toolkit's C callbacks.
     desktop::EventSink& sink() { return *sink_; }
-    GtkApplication* application() { return application_; }
+    GtkApplication* application() { return application_.get(); }
     // Shared by every web view; made with the first one.
     WebKitWebContext* webContext();
     GtkWindowHandle* activeWindow();
@@ -61,14 +62,16 @@ class GtkBackend final : public desktop::Backend {
 
     std::string applicationId_;
     CaptureDevices captureDevices_;
-    GtkApplication* application_ = nullptr;
     desktop::EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
-    GMenu* menuModel_ = nullptr;
-    WebKitWebContext* webContext_ = nullptr;
+    std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;
+    // Released in the reverse of this order: the appearance first, whose watchers reach
+    // into the backend, then the web context, the menu model and the application.
+    GObjectPtr<GtkApplication> application_;
+    GObjectPtr<GMenu> menuModel_;
+    GObjectPtr<WebKitWebContext> webContext_;
     // From startup until the loop ends; every window's theme follows it.
     std::unique_ptr<DesktopAppearance> appearance_;
-    std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;
     bool activated_ = false;
     int exitCode_ = 0;
 };

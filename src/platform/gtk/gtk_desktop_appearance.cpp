@@ -15,32 +15,27 @@ constexpr const char* kColorSchemeKey = "color-scheme";
 
 // The colour scheme inside a portal value. ReadOne answers the value in one variant and
 // the older Read in two, and a signal carries it in one; anything but an unsigned 32-bit
-// number states no preference.
+// number states no preference. The bus limits how deep variants nest, and so how deep
+// this goes.
 std::optional<std::uint32_t> colorSchemeOf(GVariant* value) {
-    GVariant* inner = g_variant_ref(value);
-    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* unwrapped = g_variant_get_variant(inner);
-        g_variant_unref(inner);
-        inner = unwrapped;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+        g_autoptr(GVariant) inner = g_variant_get_variant(value);
+        return colorSchemeOf(inner);
     }
-    std::optional<std::uint32_t> scheme;
-    if (g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)) {
-        scheme = g_variant_get_uint32(inner);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+        return g_variant_get_uint32(value);
     }
-    g_variant_unref(inner);
-    return scheme;
+    return std::nullopt;
 }
 
-// Finishes a portal call. Null when it failed; `cancelled` tells that the owner is gone,
-// and `unknownMethod` that the portal predates the method.
+// Finishes a portal call: its reply, which the caller owns, or null when it failed;
+// `cancelled` tells that the owner is gone, and `unknownMethod` that the portal predates
+// the method.
 GVariant* finishCall(GObject* bus, GAsyncResult* result, bool& cancelled, bool& unknownMethod) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
     cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     unknownMethod = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
-    if (error != nullptr) {
-        g_error_free(error);
-    }
     return reply;
 }
 
@@ -49,51 +44,47 @@ GVariant* finishCall(GObject* bus, GAsyncResult* result, bool& cancelled, bool& 
 DesktopAppearance::DesktopAppearance(GDBusConnection* sessionBus,
                                      std::function<void(desktop::Theme)> onRead)
     : onRead_(std::move(onRead)),
-      settings_(GTK_SETTINGS(g_object_ref(gtk_settings_get_default()))),
-      cancellable_(g_cancellable_new()) {
-    g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(onGtkSetting), this);
-    g_signal_connect(settings_, "notify::gtk-application-prefer-dark-theme",
+      settings_(takeRef(gtk_settings_get_default())),
+      cancellable_(adoptRef(g_cancellable_new())) {
+    g_signal_connect(settings_.get(), "notify::gtk-theme-name", G_CALLBACK(onGtkSetting), this);
+    g_signal_connect(settings_.get(), "notify::gtk-application-prefer-dark-theme",
                      G_CALLBACK(onGtkSetting), this);
     decide();
     if (sessionBus == nullptr) {
         return;
     }
-    bus_ = G_DBUS_CONNECTION(g_object_ref(sessionBus));
+    bus_ = takeRef(sessionBus);
     // Subscribed before asking, so that no change between the two goes unseen. The bus
     // delivers only what the portal's current owner sends in the appearance namespace.
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath, kAppearanceNamespace,
-        G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, this, nullptr);
+        bus_.get(), kPortalName, kSettingsInterface, "SettingChanged", kPortalPath,
+        kAppearanceNamespace, G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, this, nullptr);
     askPortal("ReadOne", onReadOneAnswered);
 }
 
 DesktopAppearance::~DesktopAppearance() {
     // A cancelled call still finishes on the main loop, with G_IO_ERROR_CANCELLED (GTask
     // checks the cancellable before handing out a result), and then does not touch this.
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     if (bus_ != nullptr) {
-        g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-        g_object_unref(bus_);
+        g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
     }
-    g_signal_handlers_disconnect_by_data(settings_, this);
-    g_object_unref(settings_);
+    g_signal_handlers_disconnect_by_data(settings_.get(), this);
 }
 
 void DesktopAppearance::decide() {
     // The desktop's own values are those under this application's writes.
     applying_ = true;
     if (overridden_) {
-        gtk_settings_reset_property(settings_, "gtk-application-prefer-dark-theme");
-        gtk_settings_reset_property(settings_, "gtk-theme-name");
+        gtk_settings_reset_property(settings_.get(), "gtk-application-prefer-dark-theme");
+        gtk_settings_reset_property(settings_.get(), "gtk-theme-name");
         overridden_ = false;
     }
-    gchar* themeName = nullptr;
+    g_autofree gchar* themeName = nullptr;
     gboolean preferDark = FALSE;
-    g_object_get(settings_, "gtk-theme-name", &themeName, "gtk-application-prefer-dark-theme",
+    g_object_get(settings_.get(), "gtk-theme-name", &themeName, "gtk-application-prefer-dark-theme",
                  &preferDark, nullptr);
     const std::string name = themeName != nullptr ? themeName : "";
-    g_free(themeName);
     theme_ = desktop::themeFromDesktop(colorScheme_, preferDark != FALSE, name);
     apply(name);
     applying_ = false;
@@ -102,9 +93,9 @@ void DesktopAppearance::decide() {
 void DesktopAppearance::apply(const std::string& desktopThemeName) {
     const bool dark = theme_ == desktop::Theme::Dark;
     gboolean preferDark = FALSE;
-    g_object_get(settings_, "gtk-application-prefer-dark-theme", &preferDark, nullptr);
+    g_object_get(settings_.get(), "gtk-application-prefer-dark-theme", &preferDark, nullptr);
     if ((preferDark != FALSE) != dark) {
-        g_object_set(settings_, "gtk-application-prefer-dark-theme", dark, nullptr);
+        g_object_set(settings_.get(), "gtk-application-prefer-dark-theme", dark, nullptr);
         overridden_ = true;
     }
     // GTK takes a theme's dark look from its "dark" variant, which the setting above picks.
@@ -117,7 +108,7 @@ void DesktopAppearance::apply(const std::string& desktopThemeName) {
     if (desktopThemeName.ends_with(kDarkSuffix)) {
         const std::string base =
             desktopThemeName.substr(0, desktopThemeName.size() - kDarkSuffix.size());
-        g_object_set(settings_, "gtk-theme-name", base.c_str(), nullptr);
+        g_object_set(settings_.get(), "gtk-theme-name", base.c_str(), nullptr);
         overridden_ = true;
     }
 }
@@ -125,16 +116,16 @@ void DesktopAppearance::apply(const std::string& desktopThemeName) {
 void DesktopAppearance::askPortal(const char* method, GAsyncReadyCallback answered) {
     // The portal may be started on demand by this call; the answer is awaited on the main
     // loop, never blocking it, within the bus's default timeout.
-    g_dbus_connection_call(bus_, kPortalName, kPortalPath, kSettingsInterface, method,
+    g_dbus_connection_call(bus_.get(), kPortalName, kPortalPath, kSettingsInterface, method,
                            g_variant_new("(ss)", kAppearanceNamespace, kColorSchemeKey),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_,
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
                            answered, this);
 }
 
 void DesktopAppearance::onReadOneAnswered(GObject* bus, GAsyncResult* result, gpointer self) {
     bool cancelled = false;
     bool unknownMethod = false;
-    GVariant* reply = finishCall(bus, result, cancelled, unknownMethod);
+    g_autoptr(GVariant) reply = finishCall(bus, result, cancelled, unknownMethod);
     if (cancelled) {
         return;
     }
@@ -149,7 +140,7 @@ void DesktopAppearance::onReadOneAnswered(GObject* bus, GAsyncResult* result, gp
 void DesktopAppearance::onReadAnswered(GObject* bus, GAsyncResult* result, gpointer self) {
     bool cancelled = false;
     bool unknownMethod = false;
-    GVariant* reply = finishCall(bus, result, cancelled, unknownMethod);
+    g_autoptr(GVariant) reply = finishCall(bus, result, cancelled, unknownMethod);
     if (!cancelled) {
         static_cast<DesktopAppearance*>(self)->answered(reply);
     }
@@ -161,11 +152,9 @@ void DesktopAppearance::answered(GVariant* reply) {
         return;
     }
     if (!changeSeen_) {
-        GVariant* value = g_variant_get_child_value(reply, 0);
+        g_autoptr(GVariant) value = g_variant_get_child_value(reply, 0);
         learn(value);
-        g_variant_unref(value);
     }
-    g_variant_unref(reply);
 }
 
 void DesktopAppearance::onSettingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -175,7 +164,7 @@ void DesktopAppearance::onSettingChanged(GDBusConnection*, const gchar*, const g
     }
     const gchar* settingNamespace = nullptr;
     const gchar* key = nullptr;
-    GVariant* value = nullptr;
+    g_autoptr(GVariant) value = nullptr;
     g_variant_get(parameters, "(&s&s@v)", &settingNamespace, &key, &value);
     if (std::strcmp(settingNamespace, kAppearanceNamespace) == 0 &&
         std::strcmp(key, kColorSchemeKey) == 0) {
@@ -183,7 +172,6 @@ void DesktopAppearance::onSettingChanged(GDBusConnection*, const gchar*, const g
         appearance.changeSeen_ = true;
         appearance.learn(value);
     }
-    g_variant_unref(value);
 }
 
 void DesktopAppearance::onGtkSetting(GObject*, GParamSpec*, gpointer self) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desktop/window_notifications.hpp"
+#include "platform/gtk/gtk_ref.hpp"
 
 namespace halvardine::platform::gtk {
 
@@ -49,9 +50,9 @@ class DesktopAppearance {
     void apply(const std::string& desktopThemeName);
 
     std::function<void(desktop::Theme)> onRead_;
-    GtkSettings* settings_;
-    GCancellable* cancellable_;
-    GDBusConnection* bus_ = nullptr;
+    GObjectPtr<GtkSettings> settings_;
+    GObjectPtr<GCancellable> cancellable_;
+    GObjectPtr<GDBusConnection> bus_;
     guint subscription_ = 0;
     // The portal's value while it states one; absent means no preference.
     std::optional<std::uint32_t> colorScheme_;

@@ -1,9 +1,11 @@
 #include "platform/gtk/gtk_file_chooser.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "desktop/web_view_rules.hpp"
+#include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -14,23 +16,29 @@ GtkFileChooserAction toolkitAction(desktop::ChooserAction action) {
                                                            : GTK_FILE_CHOOSER_ACTION_OPEN;
 }
 
+// The names a file chooser answers: a list that owns each name it holds.
+struct FreeNames {
+    void operator()(GSList* names) const { g_slist_free_full(names, g_free); }
+};
+using FileNames = std::unique_ptr<GSList, FreeNames>;
+
 void onResponse(GtkNativeDialog* dialog, gint response, WebKitFileChooserRequest* request) {
-    GSList* chosen = response == GTK_RESPONSE_ACCEPT
-                         ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog))
-                         : nullptr;
+    // The dialog held itself from the moment it was shown: it goes once it has answered.
+    // The request is the signal handler's, which lets go of it with the dialog.
+    const GObjectPtr<GtkNativeDialog> shown(dialog);
+    const FileNames chosen(response == GTK_RESPONSE_ACCEPT
+                               ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog))
+                               : nullptr);
     if (chosen != nullptr) {
         std::vector<const gchar*> paths;
-        for (GSList* entry = chosen; entry != nullptr; entry = entry->next) {
+        for (GSList* entry = chosen.get(); entry != nullptr; entry = entry->next) {
             paths.push_back(static_cast<const gchar*>(entry->data));
         }
         paths.push_back(nullptr);
         webkit_file_chooser_request_select_files(request, paths.data());
-        g_slist_free_full(chosen, g_free);
     } else {
         webkit_file_chooser_request_cancel(request);
     }
-    g_object_unref(request);
-    g_object_unref(dialog);
 }
 
 gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
@@ -41,18 +49,23 @@ gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
         .allowsFolders = false,
     });
     const std::string title(options.title);
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.c_str(), GTK_WINDOW(window->window), toolkitAction(options.action), nullptr, nullptr);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    auto dialog =
+        adoptRef(gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window->window),
+                                             toolkitAction(options.action), nullptr, nullptr));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog.get()), TRUE);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_select_multiple(chooser, options.selectMultiple);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
         gtk_file_chooser_set_filter(chooser, accepted);
     }
-    // Both stay alive until the answer; the response handler lets go of them.
-    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), g_object_ref(request));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    // The request stays alive as long as the handler that answers it. A native dialog has
+    // no parent widget to keep it: it keeps itself until it answers (onResponse).
+    g_signal_connect_data(
+        dialog.get(), "response", G_CALLBACK(onResponse), g_object_ref(request),
+        +[](gpointer heldRequest, GClosure*) { g_object_unref(heldRequest); }, GConnectFlags{});
+    GtkFileChooserNative* shown = dialog.release();
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(shown));
     return TRUE;
 }
 

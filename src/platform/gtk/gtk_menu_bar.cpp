@@ -246,7 +246,8 @@ constexpr ActionHandler kActions[] = {
 
 void addActions(GtkBackend& backend) {
     for (const ActionHandler& handler : kActions) {
-        GSimpleAction* action = g_simple_action_new(handler.name, nullptr);
+        // The application keeps a reference of its own to each action.
+        g_autoptr(GSimpleAction) action = g_simple_action_new(handler.name, nullptr);
         g_signal_connect(action, "activate",
                          G_CALLBACK(+[](GSimpleAction* self, GVariant*, GtkBackend* target) {
                              const char* name = g_action_get_name(G_ACTION(self));
@@ -258,19 +259,19 @@ void addActions(GtkBackend& backend) {
                          }),
                          &backend);
         g_action_map_add_action(G_ACTION_MAP(backend.application()), G_ACTION(action));
-        g_object_unref(action);
     }
 }
 
 }  // namespace
 
-GMenu* installMenuBar(GtkBackend& backend, const desktop::Menu& menu) {
+GObjectPtr<GMenu> installMenuBar(GtkBackend& backend, const desktop::Menu& menu) {
     addActions(backend);
-    GMenu* bar = g_menu_new();
+    auto bar = adoptRef(g_menu_new());
+    // Each menu keeps a reference of its own to the sections and submenus added to it.
     for (const MenuLayout& submenu : gnomeLayout(menu)) {
-        GMenu* items = g_menu_new();
+        g_autoptr(GMenu) items = g_menu_new();
         for (const std::vector<LaidOutItem>& section : submenu.sections) {
-            GMenu* part = g_menu_new();
+            g_autoptr(GMenu) part = g_menu_new();
             for (const LaidOutItem& item : section) {
                 const std::string action = std::string("app.") + item.binding->action;
                 g_menu_append(part, gtkLabel(item.text).c_str(), action.c_str());
@@ -282,10 +283,8 @@ GMenu* installMenuBar(GtkBackend& backend, const desktop::Menu& menu) {
                 }
             }
             g_menu_append_section(items, nullptr, G_MENU_MODEL(part));
-            g_object_unref(part);
         }
-        g_menu_append_submenu(bar, gtkLabel(submenu.title).c_str(), G_MENU_MODEL(items));
-        g_object_unref(items);
+        g_menu_append_submenu(bar.get(), gtkLabel(submenu.title).c_str(), G_MENU_MODEL(items));
     }
     return bar;
 }

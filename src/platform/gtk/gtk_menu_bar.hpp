@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "desktop/menu.hpp"
+#include "platform/gtk/gtk_ref.hpp"
 
 namespace halvardine::platform::gtk {
 
@@ -12,9 +13,8 @@ class GtkBackend;
 // the way GNOME applications are: Ctrl for Command, F11 for full screen, "_" mnemonics
 // on every top-level menu, Maximize for Zoom, About in Help and Quit at the end of File.
 // Items with no Linux counterpart (Services, Hide, Hide Others) are left out, and so is
-// any menu left empty. Returns the model (owned by the caller) that each window packs
-// as its menu bar.
-GMenu* installMenuBar(GtkBackend& backend, const desktop::Menu& menu);
+// any menu left empty. Returns the model that each window packs as its menu bar.
+GObjectPtr<GMenu> installMenuBar(GtkBackend& backend, const desktop::Menu& menu);
 
 // The About dialog of the About item: the product name and version, the default
 // window icon, and an author and copyright line only when the record has them.

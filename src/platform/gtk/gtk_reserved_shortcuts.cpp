@@ -4,6 +4,7 @@
 
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_user_scripts.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -30,7 +31,7 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
     }
     for (const char* action : kReservedActions) {
         const std::string detailed = std::string("app.") + action;
-        gchar** accels = gtk_application_get_accels_for_action(application, detailed.c_str());
+        g_auto(GStrv) accels = gtk_application_get_accels_for_action(application, detailed.c_str());
         bool matches = false;
         for (gchar** accel = accels; accel != nullptr && *accel != nullptr && !matches; ++accel) {
             guint reservedKey = 0;
@@ -38,7 +39,6 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
             gtk_accelerator_parse(*accel, &reservedKey, &reservedMods);
             matches = reservedKey != 0 && sameShortcut(key, mods, reservedKey, reservedMods);
         }
-        g_strfreev(accels);
         if (matches) {
             return action;
         }
@@ -48,18 +48,14 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
 
 void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
                     GtkWindowHandle* window) {
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    if (!jsc_value_is_string(value)) {
+    const auto accelerator = postedText(result);
+    if (!accelerator) {
         return;
     }
-    gchar* accelerator = jsc_value_to_string(value);
     GtkApplication* application = window->backend.application();
-    if (const char* action = reservedActionFor(application, accelerator)) {
+    if (const char* action = reservedActionFor(application, accelerator->c_str())) {
         g_action_group_activate_action(G_ACTION_GROUP(application), action, nullptr);
     }
-    g_free(accelerator);
 }
 
 }  // namespace
@@ -70,12 +66,7 @@ void watchCancelledKeys(GtkWindowHandle& window, WebKitUserContentManager* manag
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(onCancelledKey), &window);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandlerName,
                                                                          world);
-    const std::string source(scripts::kCancelledKeysJs);
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+    addUserScript(manager, scripts::kCancelledKeysJs, world);
 }
 
 }  // namespace halvardine::platform::gtk

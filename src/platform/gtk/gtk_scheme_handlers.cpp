@@ -10,6 +10,7 @@
 
 #include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -42,14 +43,14 @@ std::optional<goffset> knownSize(GInputStream* stream) {
 // passes the limit when its size cannot be known beforehand.
 RequestBody readBody(WebKitURISchemeRequest* request) {
     RequestBody body;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    // A new stream each time it is asked for, which the caller owns.
+    g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) {
         return body;
     }
     if (const auto size = knownSize(stream)) {
         if (*size > static_cast<goffset>(bridge::kMaxBodyBytes)) {
             body.overLimit = true;
-            g_object_unref(stream);
             return body;
         }
         // Read straight into the body, in one go.
@@ -58,7 +59,6 @@ RequestBody readBody(WebKitURISchemeRequest* request) {
         g_input_stream_read_all(stream, body.bytes.data(), body.bytes.size(), &read, nullptr,
                                 nullptr);
         body.bytes.resize(read);
-        g_object_unref(stream);
         return body;
     }
     std::array<std::uint8_t, 16384> chunk;  // filled by each read, so left uninitialised
@@ -74,7 +74,6 @@ RequestBody readBody(WebKitURISchemeRequest* request) {
         }
         body.bytes.insert(body.bytes.end(), chunk.data(), chunk.data() + read);
     }
-    g_object_unref(stream);
     return body;
 }
 
@@ -92,13 +91,16 @@ bridge::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
 }
 
 void finish(WebKitURISchemeRequest* request, desktop::SchemeResponse response) {
-    GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* reply =
+    g_autoptr(GBytes) bytes = g_bytes_new(response.body.data(), response.body.size());
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) reply =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
-    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
-    // The headers object passes to the response, which frees it.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // A null phrase makes the engine use the status's standard one; an empty one would
+    // reach the page as an empty statusText.
+    webkit_uri_scheme_response_set_status(
+        reply, static_cast<guint>(response.status),
+        response.reasonPhrase.empty() ? nullptr : response.reasonPhrase.c_str());
+    g_autoptr(SoupMessageHeaders) headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
         soup_message_headers_append(headers, name.c_str(), value.c_str());
         // WebKitGTK shows the page no Content-Type for a scheme response unless it
@@ -107,19 +109,15 @@ void finish(WebKitURISchemeRequest* request, desktop::SchemeResponse response) {
             webkit_uri_scheme_response_set_content_type(reply, value.c_str());
         }
     }
-    webkit_uri_scheme_response_set_http_headers(reply, headers);
+    // The response takes over the headers, and frees them: ours is given up, not shared.
+    webkit_uri_scheme_response_set_http_headers(reply, g_steal_pointer(&headers));
     webkit_uri_scheme_request_finish_with_response(request, reply);
-    g_object_unref(reply);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
-// Keeps a scheme request alive until it is answered, on the main thread, once.
+// Keeps a scheme request alive until it is answered, on the main thread, once. Shared
+// by the copies of the answer callback; the last one lets go of the request.
 struct PendingRequest {
-    explicit PendingRequest(WebKitURISchemeRequest* r)
-        : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
-    ~PendingRequest() { g_object_unref(request); }
-    WebKitURISchemeRequest* request;
+    GObjectPtr<WebKitURISchemeRequest> request;
 };
 
 void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
@@ -135,18 +133,18 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
         .body = std::move(body.bytes),
         .bodyOverLimit = body.overLimit,
     };
-    auto pending = std::make_shared<PendingRequest>(request);
+    auto pending = std::make_shared<PendingRequest>(takeRef(request));
     backend.sink().schemeRequest(
         window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
         [&backend, pending](desktop::SchemeResponse response) {
             // Most answers are given at once, on the main thread, while the engine
             // still waits in this handler.
             if (desktop::isMainThread()) {
-                finish(pending->request, std::move(response));
+                finish(pending->request.get(), std::move(response));
                 return;
             }
             backend.post([pending, response = std::move(response)]() mutable {
-                finish(pending->request, std::move(response));
+                finish(pending->request.get(), std::move(response));
             });
         });
 }

@@ -30,7 +30,7 @@ void warn(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
 }
 
-WebKitWebsiteDataManager* createDataManager(const std::string& applicationId) {
+GObjectPtr<WebKitWebsiteDataManager> createDataManager(const std::string& applicationId) {
     const std::string dataDirectory =
         std::string(g_get_user_data_dir()) + G_DIR_SEPARATOR_S + applicationId;
     const std::string cacheDirectory =
@@ -41,13 +41,13 @@ WebKitWebsiteDataManager* createDataManager(const std::string& applicationId) {
         // website data in memory.
         warn("cannot keep website data in " + dataDirectory + " (" + *reason +
              "); the sign-in and the page's storage last until the app quits");
-        return webkit_website_data_manager_new_ephemeral();
+        return adoptRef(webkit_website_data_manager_new_ephemeral());
     }
     const bool cacheUsable = !unusable(cacheDirectory).has_value();
-    auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+    auto manager = adoptRef(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", dataDirectory.c_str(),
                      "base-cache-directory",
-                     cacheUsable ? cacheDirectory.c_str() : dataDirectory.c_str(), nullptr));
+                     cacheUsable ? cacheDirectory.c_str() : dataDirectory.c_str(), nullptr)));
     if (!cacheUsable) {
         warn("cannot keep the web cache in " + cacheDirectory + "; pages are loaded afresh");
     }
@@ -55,7 +55,7 @@ WebKitWebsiteDataManager* createDataManager(const std::string& applicationId) {
     // sign the user out at every launch.
     const std::string cookieFile = dataDirectory + G_DIR_SEPARATOR_S + kCookieFile;
     webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager), cookieFile.c_str(),
+        webkit_website_data_manager_get_cookie_manager(manager.get()), cookieFile.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     return manager;
 }
@@ -69,16 +69,17 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 
 }  // namespace
 
-WebKitWebContext* createWebContext(GtkBackend& backend, const std::string& applicationId) {
-    WebKitWebsiteDataManager* manager = createDataManager(applicationId);
+GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend,
+                                              const std::string& applicationId) {
+    // The context takes a reference of its own to the data manager.
+    const GObjectPtr<WebKitWebsiteDataManager> manager = createDataManager(applicationId);
     // A certificate the system does not trust fails the load; nothing offers to go on.
-    webkit_website_data_manager_set_tls_errors_policy(manager, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
+    webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    auto context = adoptRef(webkit_web_context_new_with_website_data_manager(manager.get()));
     // Any site can end up in the window, so web content runs sandboxed.
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
-    registerSchemes(backend, context);
-    g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+    webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+    registerSchemes(backend, context.get());
+    g_signal_connect(context.get(), "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     return context;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/gtk/gtk_ref.hpp"
+
 namespace halvardine::platform::gtk {
 
 class GtkBackend;
@@ -17,6 +19,7 @@ class GtkBackend;
 // ($XDG_DATA_HOME/<identifier>), the HTTP cache in the cache directory
 // ($XDG_CACHE_HOME/<identifier>). When a directory cannot be made or written, the
 // app runs with what it can keep and says so once on standard error.
-WebKitWebContext* createWebContext(GtkBackend& backend, const std::string& applicationId);
+GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend,
+                                              const std::string& applicationId);
 
 }  // namespace halvardine::platform::gtk

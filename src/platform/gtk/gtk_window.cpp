@@ -4,7 +4,9 @@
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_file_chooser.hpp"
+#include "platform/gtk/gtk_file_drags.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
+#include "platform/gtk/gtk_window_facts.hpp"
 
 namespace halvardine::platform::gtk {
 namespace {
@@ -54,10 +56,11 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
     : backend(owner), label(setup.settings.label) {
     const app::WindowSettings& settings = setup.settings;
 
-    // The default icon goes to every window that has none of its own.
-    if (GdkPixbuf* icon = iconPixbuf(setup.icon)) {
+    // The default icon goes to every window that has none of its own; GTK keeps a
+    // reference of its own to it.
+    g_autoptr(GdkPixbuf) icon = iconPixbuf(setup.icon);
+    if (icon != nullptr) {
         gtk_window_set_default_icon(icon);
-        g_object_unref(icon);
     }
 
     webView = createWebView(*this, setup);
@@ -120,7 +123,10 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
     g_signal_connect(window, "destroy", G_CALLBACK(onDestroy), this);
     g_signal_connect(window, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), this);
-    connectWindowFacts(*this, settings.dragDropEnabled);
+    connectWindowFacts(*this);
+    if (settings.dragDropEnabled) {
+        connectFileDrags(*this);
+    }
     connectFileChooser(*this);
 
     if (settings.visible) {
@@ -137,6 +143,10 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
 void GtkWindowHandle::evaluateScript(const std::string& script) {
     webkit_web_view_evaluate_javascript(webView, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkWindowHandle::reportFact(const desktop::WindowFact& fact) {
+    backend.sink().windowFact(label, fact);
 }
 
 void GtkWindowHandle::toggleFullscreen() {

@@ -20,6 +20,8 @@ struct GtkWindowHandle {
     GtkWindowHandle& operator=(const GtkWindowHandle&) = delete;
 
     void evaluateScript(const std::string& script);
+    // Tells the shell what the watchers saw of the window.
+    void reportFact(const desktop::WindowFact& fact);
     void toggleFullscreen();
     // Stops the toolkit's signals from reaching the shell (used once the loop ended).
     void detach();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace halvardine::desktop {
 namespace {
 
@@ -24,14 +26,15 @@ TEST(AssetScheme, EveryRequestFailsNamingTheAssetForTheWindowsPageOrigin) {
              Row{"shell://localhost?dir=/x", "https://app.example.com/desktop",
                  "asset not found: ", "https://app.example.com"},
          }) {
-        const SchemeAnswer answer = answerAssetRequest(row.request, *url::Url::parse(row.page));
+        const bridge::SchemeResponse answer =
+            answerAssetRequest(row.request, *url::Url::parse(row.page));
         EXPECT_EQ(answer.status, 500) << row.request;
-        EXPECT_EQ(answer.contentType, "text/plain");
+        EXPECT_EQ(answer.reasonPhrase, "Internal Server Error") << row.request;
         EXPECT_EQ(answer.headers, (std::vector<std::pair<std::string, std::string>>{
                                       {"Content-Type", "text/plain"},
                                       {"Access-Control-Allow-Origin", row.allowedOrigin}}))
             << row.request;
-        EXPECT_EQ(answer.body, row.body) << row.request;
+        EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), row.body) << row.request;
     }
 }
 

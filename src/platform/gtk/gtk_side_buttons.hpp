@@ -1,0 +1,11 @@
+#pragma once
+
+namespace halvardine::platform::gtk {
+
+struct GtkWindowHandle;
+
+// The mouse's back and forward buttons over a window's web view go to the shell, which
+// passes them on to the page, and never to the engine.
+void connectSideButtons(GtkWindowHandle& window);
+
+}  // namespace halvardine::platform::gtk

@@ -1,0 +1,124 @@
+#include "platform/gtk/gtk_web_view_decisions.hpp"
+
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <variant>
+
+#include "desktop/web_view_rules.hpp"
+#include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_load_failures.hpp"
+#include "platform/gtk/gtk_window.hpp"
+
+namespace halvardine::platform::gtk {
+namespace {
+
+void applyDecision(WebKitPolicyDecision* decision, desktop::PolicyDecision verdict) {
+    if (verdict == desktop::PolicyDecision::Allow) {
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+}
+
+desktop::ScriptDialogKind dialogKind(WebKitScriptDialog* dialog) {
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            return desktop::ScriptDialogKind::Confirm;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            return desktop::ScriptDialogKind::Prompt;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            return desktop::ScriptDialogKind::BeforeUnloadConfirm;
+        default:
+            return desktop::ScriptDialogKind::Alert;
+    }
+}
+
+// Returning TRUE without a panel: the answer set here is what the page gets.
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, GtkWindowHandle*) {
+    const auto answer = desktop::answerScriptDialog(dialogKind(dialog));
+    if (const auto* confirm = std::get_if<desktop::AnswerConfirm>(&answer)) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, confirm->confirmed);
+    } else if (const auto* prompt = std::get_if<desktop::AnswerPrompt>(&answer)) {
+        if (prompt->text) {
+            webkit_script_dialog_prompt_set_text(dialog, prompt->text->c_str());
+        }
+    }
+    return TRUE;
+}
+
+bool isAttachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (headers == nullptr) {
+        return false;
+    }
+    const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition");
+    return disposition != nullptr && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, GtkWindowHandle* window) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            const char* uri = webkit_uri_request_get_uri(request);
+            applyDecision(decision,
+                          desktop::decideNavigation(desktop::NavigationRequest{
+                              .address = uri != nullptr ? uri : "",
+                              .kind = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+                                          ? desktop::NavigationKind::NewWindow
+                                          : desktop::NavigationKind::SameView,
+                          }));
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (!allowDocumentResponse(*window, responseDecision)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            WebKitURIResponse* response =
+                webkit_response_policy_decision_get_response(responseDecision);
+            applyDecision(decision, desktop::decideResponse(desktop::ResponseFacts{
+                                        .canShowMimeType =
+                                            webkit_response_policy_decision_is_mime_type_supported(
+                                                responseDecision) != FALSE,
+                                        .isAttachment = isAttachment(response),
+                                        .downloadsWhatItCannotShow = true,
+                                    }));
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+                             GtkWindowHandle* window) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+        !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        return FALSE;  // the engine's default: denied
+    }
+    // The request names no origin, and webkit_web_view_get_uri already names the next
+    // page once a load starts: the shell judges the committed page instead.
+    if (window->backend.sink().mediaCaptureAllowed(window->label)) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void connectWebViewDecisions(GtkWindowHandle& window) {
+    g_signal_connect(window.webView, "script-dialog", G_CALLBACK(onScriptDialog), &window);
+    g_signal_connect(window.webView, "decide-policy", G_CALLBACK(onDecidePolicy), &window);
+    g_signal_connect(window.webView, "permission-request", G_CALLBACK(onPermissionRequest),
+                     &window);
+}
+
+}  // namespace halvardine::platform::gtk

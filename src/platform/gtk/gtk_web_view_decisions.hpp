@@ -1,0 +1,13 @@
+#pragma once
+
+namespace halvardine::platform::gtk {
+
+struct GtkWindowHandle;
+
+// What the page in a window's web view may do, put to the shell's rules as the engine
+// asks: where it navigates and which windows it opens, which responses it shows or
+// downloads, what its script dialogs answer, and whether it may use the camera and
+// microphone.
+void connectWebViewDecisions(GtkWindowHandle& window);
+
+}  // namespace halvardine::platform::gtk
