@@ -2,6 +2,7 @@
 build tree, checked by Debian's own tools, installed into a clean root and started from
 the PATH."""
 
+import fcntl
 import glob
 import os
 import shutil
@@ -38,19 +39,27 @@ def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, timeout=300, **kwargs)
 
 
+def cpack_lock():
+    """Held while cpack runs: it brings the build tree up to date (its "preinstall"
+    step) before it installs from it, and two builds in one tree at once may trip over
+    each other."""
+    lock = open(Path(harness.BUILD_DIR) / "e2e-cpack.lock", "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    return lock
+
+
 class Installing(unittest.TestCase):
+    """Installs from the build tree as the normal build left it: the program, the
+    package identity helper and the compressed documents are part of that build."""
+
     def setUp(self):
         self.workdir = Path(tempfile.mkdtemp(prefix="halvardine-package-"))
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
-        with harness.build_lock():
-            for target in ("halvardine-desktop", "halvardine-package-identity",
-                           "halvardine_compressed_docs"):
-                harness.build_target(target)
 
     def build_package(self):
         """The Debian package, as cpack builds it from the build tree."""
         output = self.workdir / "package"
-        with harness.build_lock():
+        with cpack_lock():
             built = run(["cpack", "-G", "DEB", "-B", str(output),
                          "--config", str(Path(harness.BUILD_DIR) / "CPackConfig.cmake")],
                         cwd=harness.BUILD_DIR)
