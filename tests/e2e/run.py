@@ -26,6 +26,8 @@ import tls  # noqa: E402
 
 # Set in the environment of the attempt that runs inside the namespaces.
 INSIDE = "HALVARDINE_E2E_PRIVATE_VIEW"
+# Seconds one attempt may take; CTest's timeout for the case covers two (CMakeLists.txt).
+ATTEMPT_TIMEOUT = 120
 
 
 def all_cases():
@@ -41,10 +43,16 @@ def all_cases():
 
 
 def attempt():
-    """Runs this command again inside new network and mount namespaces; its exit status."""
+    """Runs this command again inside new network and mount namespaces; its exit status.
+    Its output is not buffered, so that what a case printed shows even when it hangs."""
     env = dict(os.environ, **{INSIDE: "1"})
-    return subprocess.run(["unshare", "--net", "--mount", "--propagation", "private",
-                           sys.executable, *sys.argv], env=env).returncode
+    command = ["unshare", "--net", "--mount", "--propagation", "private",
+               sys.executable, "-u", *sys.argv]
+    try:
+        return subprocess.run(command, env=env, timeout=ATTEMPT_TIMEOUT).returncode
+    except subprocess.TimeoutExpired:
+        print(f"\nthe attempt took more than {ATTEMPT_TIMEOUT} s", flush=True)
+        return 1
 
 
 def run_with_one_rerun(case, reruns):

@@ -2,7 +2,6 @@
 build tree, checked by Debian's own tools, installed into a clean root and started from
 the PATH."""
 
-import fcntl
 import glob
 import os
 import shutil
@@ -39,15 +38,6 @@ def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, timeout=300, **kwargs)
 
 
-def cpack_lock():
-    """Held while cpack runs: it brings the build tree up to date (its "preinstall"
-    step) before it installs from it, and two builds in one tree at once may trip over
-    each other."""
-    lock = open(Path(harness.BUILD_DIR) / "e2e-cpack.lock", "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
-    return lock
-
-
 class Installing(unittest.TestCase):
     """Installs from the build tree as the normal build left it: the program, the
     package identity helper and the compressed documents are part of that build."""
@@ -59,10 +49,9 @@ class Installing(unittest.TestCase):
     def build_package(self):
         """The Debian package, as cpack builds it from the build tree."""
         output = self.workdir / "package"
-        with cpack_lock():
-            built = run(["cpack", "-G", "DEB", "-B", str(output),
-                         "--config", str(Path(harness.BUILD_DIR) / "CPackConfig.cmake")],
-                        cwd=harness.BUILD_DIR)
+        built = run(["cpack", "-G", "DEB", "-B", str(output),
+                     "--config", str(Path(harness.BUILD_DIR) / "CPackConfig.cmake")],
+                    cwd=harness.BUILD_DIR)
         self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
         packages = glob.glob(str(output / "*.deb"))
         self.assertEqual(len(packages), 1, built.stdout)
