@@ -55,6 +55,10 @@ using SchemeOutcome = std::variant<SchemeResponse, CallRecord>;
 // shell-response "ok" or "error".
 SchemeResponse schemeResponse(const Answer& answer);
 
+// The response that refuses a request before it becomes a call: status 500 and the
+// message as plain text, which the page's call rejects with.
+SchemeResponse errorResponse(std::string_view message);
+
 // How a request's Content-Type is read. Parameters do not change the kind, so
 // "application/json; charset=utf-8" counts as JSON. `Other` keeps the media type
 // as parsed (type and subtype in lower case, then the parameters) for the message

@@ -10,6 +10,7 @@
 #include "desktop/menu.hpp"
 #include "desktop/named_events.hpp"
 #include "desktop/page_load_tracker.hpp"
+#include "desktop/queued_bodies.hpp"
 #include "desktop/shell_context.hpp"
 #include "desktop/window_notifications.hpp"
 #include "desktop/window_registry.hpp"
@@ -125,6 +126,7 @@ class Shell final : public desktop::EventSink {
     OfflineObserver offlineObserver_;
     // Last, so that it is destroyed first: its work reaches the members above.
     WorkerPool workers_{2};
+    QueuedBodies queuedBodies_;
 };
 
 }  // namespace halvardine::desktop
