@@ -196,6 +196,7 @@ void Shell::callGate(std::string_view webViewLabel, bridge::CallRecord call,
 }
 
 void Shell::schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
+                          std::function<bridge::RequestBody()> readBody,
                           std::function<void(desktop::SchemeResponse)> answer) {
     WindowState* state = stateOf(webViewLabel);
     // A request of a web view that is gone is answered before any address is read.
@@ -209,11 +210,14 @@ void Shell::schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest 
         return;
     }
     auto pending = std::get<bridge::PendingBody>(std::move(headers));
-    // A call with a wrong key is dropped before anything is spent on its body: the gate
-    // would drop it unanswered after all that work.
+    // A call with a wrong key is dropped before anything is spent on its body, not even
+    // reading it: the gate would drop it unanswered after all that work.
     if (!gate_.admitsKey(pending.record.invokeKey, webViewLabel)) {
         return;
     }
+    bridge::RequestBody body = readBody();
+    pending.body = std::move(body.bytes);
+    pending.overLimit = body.overLimit;
     if (!bridge::parsesLargeBody(pending)) {
         finishSchemeCall(webViewLabel, bridge::readSchemeBody(std::move(pending)),
                          std::move(answer));

@@ -55,6 +55,7 @@ class Shell final : public desktop::EventSink {
     void destroyed(std::string_view windowLabel) override;
     void windowFact(std::string_view windowLabel, const desktop::WindowFact& fact) override;
     void schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
+                       std::function<bridge::RequestBody()> readBody,
                        std::function<void(desktop::SchemeResponse)> answer) override;
     desktop::SchemeResponse assetRequest(std::string_view webViewLabel,
                                          std::string_view uri) override;

@@ -83,13 +83,9 @@ class LargeRequests(HostileCase):
         self.assertGreater(counts["underLimit"], 0)
         answers = counts["answers"]
         answered = lambda start: sum(n for text, n in answers.items() if text.startswith(start))
-        self.assertEqual(answered("request body is larger than the limit"), counts["overLimit"])
-        # Each call under the limit was parsed and refused, or refused at once while too many
-        # waited to be parsed.
-        self.assertEqual(answered(REFUSED.format("plugin:webview|print"))
-                         + answered("too many large calls are waiting"), counts["underLimit"])
-        # A wrong key is never answered: the engine is told the load failed.
-        self.assertEqual(answered("failed: TypeError"), counts["malformed"])
+        # A wrong key is never answered, whatever the body: the engine is told the load
+        # failed.
+        self.assertEqual(answers, {"failed: TypeError": counts["overLimit"] + counts["malformed"]})
         self.assert_still_serving()
 
 
