@@ -98,6 +98,11 @@ class MessageReader {
             fail("invalid type for `options.headers`: expected an object");
             return headers;
         }
+        if (entries->size() > kMaxCallHeaders) {
+            fail("too many headers in `options.headers`: at most " +
+                 std::to_string(kMaxCallHeaders) + " are read");
+            return headers;
+        }
         // On the scheme transport the page's Headers would have refused such
         // entries; here they fail the message rather than reach the gate.
         for (const auto& [name, value] : entries->items()) {
@@ -178,6 +183,10 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
 }
 
 ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastParsedUrl& frames) {
+    if (posted.text.size() > kMaxMessageBytes) {
+        return EvaluateScript{consoleErrorScript("message is larger than the limit of " +
+                                                 std::to_string(kMaxMessageBytes) + " bytes")};
+    }
     // Parsing the whole text as one value makes anything but white space after
     // the message a parse error.
     json message;

@@ -42,18 +42,23 @@ struct ScriptMessage {
     std::string invokeKey;
 };
 
+// The longest message text read: 16 MiB, the scheme transport's limit for a request
+// body, since a message carries what a body does. Its text is parsed on the main
+// thread, and any page can post one.
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{16} << 20;
+
 // Splits what the relay posts, "<frame URL>\n<invoke key>\n<the page's text>", into
 // its parts. A serialised URL never holds a line break and the key is Z85 text, so
 // the first two line breaks end them; the page's text may hold any. Nothing when the
 // posted text lacks either line break.
 std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 
-// Reads one message. Text that is not exactly one fallback message (one JSON
-// object with the expected members, nothing but white space after it) gives a
-// console.error call with the description. The frame URL must then be an absolute
-// URL, or the message is dropped: the gate needs the page's address to decide. The
-// frame URL is parsed through `frames`, which a web view keeps from one message to
-// the next.
+// Reads one message. Text longer than kMaxMessageBytes, and text that is not exactly
+// one fallback message (one JSON object with the expected members, at most
+// kMaxCallHeaders headers, nothing but white space after it) gives a console.error
+// call with the description; the longer text is not parsed at all. The frame URL must then be an
+// absolute URL, or the message is dropped: the gate needs the page's address to decide. The frame
+// URL is parsed through `frames`, which a web view keeps from one message to the next.
 ScriptMessageOutcome readScriptMessage(const ScriptMessage& message, url::LastParsedUrl& frames);
 
 // Answers above this many bytes, when they are objects or arrays, reach the page

@@ -263,6 +263,10 @@ SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webVi
     }
 
     const HeaderMap& headers = request.headers;
+    if (headers.size() > kMaxCallHeaders) {
+        return plainText(
+            500, "too many headers: at most " + std::to_string(kMaxCallHeaders) + " are read");
+    }
     std::string commandKey = commandKeyFromPath(request.path);
 
     const auto contentType = readContentType(headers.get("Content-Type"));
@@ -332,6 +336,10 @@ SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView) {
         return std::move(*response);
     }
     return readSchemeBody(std::get<PendingBody>(std::move(headers)));
+}
+
+SchemeResponse errorResponse(std::string_view message) {
+    return plainText(500, message);
 }
 
 SchemeResponse schemeResponse(const Answer& answer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,13 @@ inline constexpr std::string_view kSchemeName = "ipc";
 // is far above any of them, and keeps what one request can cost the shell (its copy,
 // and the parsed value, which takes several times the text) to a bounded amount.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
+
+// A request's body as the web-view layer reads it, never more than kMaxBodyBytes of it.
+struct RequestBody {
+    Bytes bytes;
+    // Set when the body was larger than kMaxBodyBytes and left unread; bytes is empty.
+    bool overLimit = false;
+};
 
 struct SchemeRequest {
     std::string method;
@@ -54,6 +62,10 @@ using SchemeOutcome = std::variant<SchemeResponse, CallRecord>;
 // The response that carries an answer back: status 200, JSON or bytes, and
 // shell-response "ok" or "error".
 SchemeResponse schemeResponse(const Answer& answer);
+
+// The response that refuses a request before it becomes a call: status 500 and the
+// message as plain text, which the page's call rejects with.
+SchemeResponse errorResponse(std::string_view message);
 
 // How a request's Content-Type is read. Parameters do not change the kind, so
 // "application/json; charset=utf-8" counts as JSON. `Other` keeps the media type

@@ -53,8 +53,13 @@ class EventSink {
     // Size, position, scale, key status, appearance and file-drag facts.
     virtual void windowFact(std::string_view windowLabel, const WindowFact& fact) = 0;
 
-    // A request on the "ipc" scheme; answer it exactly once through `answer`.
+    // A request on the "ipc" scheme, without its body, which `readBody` reads when the
+    // shell asks for it (on the main thread, during this call): a request that is refused
+    // before, a wrong key among them, costs no copy of its body. Answer it at most once
+    // through `answer`; a request whose answer is dropped unanswered is ended as a failed
+    // load, so that the engine lets go of it.
     virtual void schemeRequest(std::string_view webViewLabel, SchemeRequest request,
+                               std::function<bridge::RequestBody()> readBody,
                                std::function<void(SchemeResponse)> answer) = 0;
     // A request on the shell's page-asset scheme.
     virtual SchemeResponse assetRequest(std::string_view webViewLabel, std::string_view uri) = 0;

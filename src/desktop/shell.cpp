@@ -196,6 +196,7 @@ void Shell::callGate(std::string_view webViewLabel, bridge::CallRecord call,
 }
 
 void Shell::schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
+                          std::function<bridge::RequestBody()> readBody,
                           std::function<void(desktop::SchemeResponse)> answer) {
     WindowState* state = stateOf(webViewLabel);
     // A request of a web view that is gone is answered before any address is read.
@@ -209,21 +210,38 @@ void Shell::schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest 
         return;
     }
     auto pending = std::get<bridge::PendingBody>(std::move(headers));
+    // A call with a wrong key is dropped before anything is spent on its body, not even
+    // reading it: the gate would drop it unanswered after all that work.
+    if (!gate_.admitsKey(pending.record.invokeKey, webViewLabel)) {
+        return;
+    }
+    bridge::RequestBody body = readBody();
+    pending.body = std::move(body.bytes);
+    pending.overLimit = body.overLimit;
     if (!bridge::parsesLargeBody(pending)) {
         finishSchemeCall(webViewLabel, bridge::readSchemeBody(std::move(pending)),
                          std::move(answer));
         return;
     }
-    // Parsing a large JSON body takes long enough to freeze the window, and any page can
-    // send one, with any key, in a loop: it is parsed on the worker pool, and the record
-    // comes back to the main thread for the gate, in the same order of checks.
-    workers_.post([this, label = std::string(webViewLabel), pending = std::move(pending),
+    // Parsing a large JSON body takes long enough to freeze the window: it is parsed on
+    // the worker pool, and the record comes back to the main thread for the gate. The
+    // bodies waiting there are bounded, since a page can send them faster than they are
+    // parsed.
+    const std::size_t bytes = pending.body.size();
+    if (!queuedBodies_.reserve(webViewLabel, bytes)) {
+        answer(bridge::errorResponse(
+            "too many large calls are waiting to be read; send this one again once some "
+            "are answered"));
+        return;
+    }
+    workers_.post([this, label = std::string(webViewLabel), bytes, pending = std::move(pending),
                    answer = std::move(answer)]() mutable {
         auto outcome =
             std::make_shared<bridge::SchemeOutcome>(bridge::readSchemeBody(std::move(pending)));
         // The answer holds the engine's request, which may only be released on the main
         // thread: it moves there whole, and no copy of it is left to die on this one.
-        backend_.post([this, label = std::move(label), outcome, answer = std::move(answer)] {
+        backend_.post([this, label = std::move(label), bytes, outcome, answer = std::move(answer)] {
+            queuedBodies_.release(label, bytes);
             finishSchemeCall(label, std::move(*outcome), answer);
         });
     });

@@ -10,6 +10,7 @@
 #include "desktop/menu.hpp"
 #include "desktop/named_events.hpp"
 #include "desktop/page_load_tracker.hpp"
+#include "desktop/queued_bodies.hpp"
 #include "desktop/shell_context.hpp"
 #include "desktop/window_notifications.hpp"
 #include "desktop/window_registry.hpp"
@@ -54,6 +55,7 @@ class Shell final : public desktop::EventSink {
     void destroyed(std::string_view windowLabel) override;
     void windowFact(std::string_view windowLabel, const desktop::WindowFact& fact) override;
     void schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
+                       std::function<bridge::RequestBody()> readBody,
                        std::function<void(desktop::SchemeResponse)> answer) override;
     desktop::SchemeResponse assetRequest(std::string_view webViewLabel,
                                          std::string_view uri) override;
@@ -125,6 +127,7 @@ class Shell final : public desktop::EventSink {
     OfflineObserver offlineObserver_;
     // Last, so that it is destroyed first: its work reaches the members above.
     WorkerPool workers_{2};
+    QueuedBodies queuedBodies_;
 };
 
 }  // namespace halvardine::desktop

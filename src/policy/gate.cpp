@@ -80,6 +80,14 @@ void Gate::reportWrongKey(std::string_view webViewLabel) const {
     deps_.diagnostics(line);
 }
 
+bool Gate::admitsKey(std::string_view invokeKey, std::string_view webViewLabel) const {
+    if (keysEqual(deps_.invokeKey, invokeKey)) {
+        return true;
+    }
+    reportWrongKey(webViewLabel);
+    return false;
+}
+
 void Gate::receive(bridge::CallRecord call, const CallingWebView& caller,
                    bridge::Responder responder) const {
     const CallOrigin origin = classifyOrigin(call.pageUrl, deps_.frontendLocation, deps_.schemes);

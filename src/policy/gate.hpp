@@ -67,6 +67,12 @@ class Gate {
     void receive(bridge::CallRecord call, const CallingWebView& caller,
                  bridge::Responder responder) const;
 
+    // The key check of receive() on its own, for a transport to make before it spends
+    // anything on a call (reading, copying, parsing or queueing its body). A wrong key
+    // is reported as receive() reports it, and the call is then to be dropped
+    // unanswered; receive() checks the key again.
+    bool admitsKey(std::string_view invokeKey, std::string_view webViewLabel) const;
+
   private:
     void reportWrongKey(std::string_view webViewLabel) const;
 

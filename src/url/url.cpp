@@ -756,15 +756,15 @@ UrlParser::Step UrlParser::opaquePath(int c) {
         // Spaces that end an opaque path before its query or fragment are dropped,
         // so that serialising and parsing again gives the same URL: the input was
         // trimmed of trailing spaces, but such a path would end in them.
-        const std::size_t run = remaining().find_first_not_of(' ');
-        const int next = run == std::string_view::npos
-                             ? kEof
-                             : at(pointer_ + 1 + static_cast<std::ptrdiff_t>(run));
-        if (next == '?' || next == '#') {
-            pointer_ += static_cast<std::ptrdiff_t>(run);
-        } else {
-            url_.path_ += ' ';
+        // The whole run of spaces is decided at once: looking ahead from every space of
+        // a long run would take time that grows with the square of its length.
+        const std::string_view rest = remaining();
+        const std::size_t more = std::min(rest.find_first_not_of(' '), rest.size());
+        const int next = at(pointer_ + 1 + static_cast<std::ptrdiff_t>(more));
+        if (next != '?' && next != '#') {
+            url_.path_.append(more + 1, ' ');
         }
+        pointer_ += static_cast<std::ptrdiff_t>(more);
     } else if (c != kEof) {
         percentEncodeInto(url_.path_, takeRun("?# "), EncodeSet::C0Control);
     }

@@ -226,6 +226,11 @@ bool endsInANumber(std::string_view input) {
 }
 
 std::optional<std::string> parseIpv4(std::string_view input) {
+    // An address has at most four parts (and a dot after the last): a host of more is
+    // no address, and is not split up to find that out.
+    if (std::count(input.begin(), input.end(), '.') > 4) {
+        return std::nullopt;
+    }
     auto parts = splitOnDots(input);
     if (parts.back().empty() && parts.size() > 1) {
         parts.pop_back();

@@ -83,8 +83,9 @@ class LargeRequests(HostileCase):
         self.assertGreater(counts["underLimit"], 0)
         answers = counts["answers"]
         answered = lambda start: sum(n for text, n in answers.items() if text.startswith(start))
-        self.assertEqual(answered("request body is larger than the limit"), counts["overLimit"])
-        self.assertEqual(answered("[json.exception.parse_error"), counts["malformed"])
+        # A wrong key is never answered, whatever the body: the engine is told the load
+        # failed.
+        self.assertEqual(answers, {"failed: TypeError": counts["overLimit"] + counts["malformed"]})
         self.assert_still_serving()
 
 
@@ -146,9 +147,80 @@ class CrossOriginFrame(HostileCase):
             "ownBridge": "undefined", "ownIpc": "undefined", "ownHandlers": "undefined",
             "parentBridge": "SecurityError", "parentIpc": "SecurityError",
             "parentEvent": "SecurityError", "ownEvent": "boolean", "topPostMessage": "undefined",
-            "wrongKeyFetch": "pending",
+            "wrongKeyFetch": "TypeError",
         })
         # The app's page goes on calling as before.
         self.assertEqual(self.server.wait_for_result("host-after-frame"),
                          REFUSED.format("plugin:webview|print"))
+        self.assert_still_serving()
+
+
+class MadeUpReservedKeys(HostileCase):
+    start_page = "hostile/made_up_keys.html"
+
+    def test_made_up_quit_close_and_full_screen_keys_do_nothing(self):
+        window = self.wait_for_window()
+        size = self.window_size(window)
+        self.server.wait_for_result("made-up-keys", timeout=60)
+        self.assertIsNone(self.app.process.poll(), "a made-up key ended the app")
+        self.assertEqual(self.visible_windows(), [window])
+        self.assertEqual(self.window_size(window), size)
+        self.assert_still_serving()
+
+
+class WorkThatGrowsFasterThanItsInput(HostileCase):
+    """Inputs that took time with the square of their size held the window for seconds
+    to minutes; each is now read in time proportional to it. The figures are printed;
+    the bound only tells a held window from a working one."""
+
+    def held_up(self, result):
+        figures = self.server.wait_for_result(result, timeout=120)
+        print(f"\n{result}: the next call took {figures['after']:.0f} ms "
+              f"(one before it {figures['before']:.0f} ms)")
+        self.assertLess(figures["after"], 10000)
+        self.assert_still_serving()
+
+
+class FrameOfSpaces(WorkThatGrowsFasterThanItsInput):
+    start_page = "hostile/frame_of_spaces.html"
+
+    def test_a_frame_sent_to_a_long_opaque_path_does_not_hold_the_window(self):
+        self.held_up("frame-of-spaces")
+
+
+class ManyHeaders(WorkThatGrowsFasterThanItsInput):
+    start_page = "hostile/many_headers.html"
+
+    def test_a_fallback_message_with_many_headers_does_not_hold_the_window(self):
+        self.held_up("many-headers")
+
+
+class WrongKeyBodies(HostileCase):
+    start_page = "hostile/wrong_key_host.html"
+    launch = False
+
+    def setUp(self):
+        self.other = TestServer(host=OTHER_HOST)
+        self.addCleanup(self.other.close)
+        super().setUp()
+        self.server.page_data["other"] = self.other.origin
+        self.app = self.start_app()
+
+    def test_large_bodies_with_a_wrong_key_cost_the_shell_nothing(self):
+        self.wait_for_window()
+        before = resident_kib(self.app.process.pid)
+        peak = before
+        def done():
+            nonlocal peak
+            peak = max(peak, resident_kib(self.app.process.pid))
+            return self.other.results_named("wrong-key-bodies")
+        ends = poll(done, 120, "the frame's wrong-key bodies")[0]
+        held = self.server.wait_for_result("host-call-after-bodies", timeout=60)
+        print(f"\n40 wrong-key bodies of 15 MiB: {ends}; shell process resident memory "
+              f"{before // 1024} MiB, at most {peak // 1024} MiB; the next call took "
+              f"{held:.0f} ms")
+        # Every request is let go of by the engine, as a failed load, and none is answered.
+        self.assertEqual(ends, {"TypeError": 40})
+        if not harness.sanitized_build():
+            self.assertLess(peak - before, 100 * 1024)
         self.assert_still_serving()

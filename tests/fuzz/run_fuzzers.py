@@ -2,7 +2,14 @@
 """Runs the fuzz targets for a bounded time (or number of executions) each, one after
 the other, and prints the executions and findings per target.
 
-    run_fuzzers.py --build-dir build/fuzz [--seconds N | --runs N] [target ...]
+    run_fuzzers.py --build-dir build/fuzz [--seconds N | --runs N] [--max-len N] [target ...]
+
+Every target also looks for slow inputs: one that takes longer than --slow-unit seconds
+(5 by default) is a finding (slow-unit-…), and one that takes 20 s a hang (timeout-…).
+Readers of page input must take time in proportion to their input, so a slow unit
+points at one that does not. Lengths are capped per target for speed; --max-len lifts
+the cap, so that inputs long enough to show a reader that grows faster than its input
+can be found (for example --max-len 65536 url script_message).
 
 New inputs that reach new code go to <build-dir>/fuzz-work/<target>/corpus, never into
 the corpus in the repository; findings (the inputs that crashed, leaked, hung or ran out
@@ -29,7 +36,7 @@ def targets_in(build_dir):
                   if path.is_file() and path.stat().st_mode & 0o111)
 
 
-def run_target(build_dir, name, seconds, runs):
+def run_target(build_dir, name, seconds, runs, slow_unit, max_len):
     program = build_dir / "tests" / "fuzz" / f"fuzz_{name}"
     work = build_dir / "fuzz-work" / name
     found_corpus = work / "corpus"
@@ -38,11 +45,12 @@ def run_target(build_dir, name, seconds, runs):
     findings.mkdir(parents=True, exist_ok=True)
     before = {path.name for path in findings.iterdir()}
 
-    command = [str(program), "-print_final_stats=1", "-timeout=60", "-rss_limit_mb=2048",
+    command = [str(program), "-print_final_stats=1", "-timeout=20",
+               f"-report_slow_units={slow_unit}", "-rss_limit_mb=2048",
                f"-artifact_prefix={findings}/"]
     command.append(f"-runs={runs}" if runs else f"-max_total_time={seconds}")
-    if name in MAX_LEN:
-        command.append(f"-max_len={MAX_LEN[name]}")
+    if max_len or name in MAX_LEN:
+        command.append(f"-max_len={max_len or MAX_LEN[name]}")
     dictionary = HERE / "dictionaries" / f"{name}.dict"
     if dictionary.exists():
         command.append(f"-dict={dictionary}")
@@ -66,6 +74,8 @@ def main():
     limit = parser.add_mutually_exclusive_group()
     limit.add_argument("--seconds", type=int, default=60)
     limit.add_argument("--runs", type=int)
+    parser.add_argument("--slow-unit", type=int, default=5)
+    parser.add_argument("--max-len", type=int)
     parser.add_argument("targets", nargs="*")
     args = parser.parse_args()
 
@@ -76,7 +86,8 @@ def main():
         return 2
     any_failed = False
     for name in names:
-        executions, new, failed, log = run_target(build_dir, name, args.seconds, args.runs)
+        executions, new, failed, log = run_target(build_dir, name, args.seconds, args.runs,
+                                                    args.slow_unit, args.max_len)
         any_failed |= failed
         print(f"{name}: {executions} executions, {len(new)} findings", flush=True)
         for path in new:

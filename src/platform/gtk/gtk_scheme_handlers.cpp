@@ -17,11 +17,6 @@
 namespace halvardine::platform::gtk {
 namespace {
 
-struct RequestBody {
-    bridge::Bytes bytes;
-    bool overLimit = false;
-};
-
 // The size of a body the engine already holds in memory, when its stream can tell it
 // without being read.
 std::optional<goffset> knownSize(GInputStream* stream) {
@@ -41,8 +36,8 @@ std::optional<goffset> knownSize(GInputStream* stream) {
 // Reads the body on the main thread, where the engine hands it over, but never more
 // than the protocol's limit: a larger body is refused unread, or as soon as reading
 // passes the limit when its size cannot be known beforehand.
-RequestBody readBody(WebKitURISchemeRequest* request) {
-    RequestBody body;
+bridge::RequestBody readBody(WebKitURISchemeRequest* request) {
+    bridge::RequestBody body;
     // A new stream each time it is asked for, which the caller owns.
     g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) {
@@ -69,7 +64,7 @@ RequestBody readBody(WebKitURISchemeRequest* request) {
             break;
         }
         if (body.bytes.size() + static_cast<std::size_t>(read) > bridge::kMaxBodyBytes) {
-            body = RequestBody{.overLimit = true};
+            body = bridge::RequestBody{.overLimit = true};
             break;
         }
         body.bytes.insert(body.bytes.end(), chunk.data(), chunk.data() + read);
@@ -115,36 +110,55 @@ void finish(WebKitURISchemeRequest* request, desktop::SchemeResponse response) {
 }
 
 // Keeps a scheme request alive until it is answered, on the main thread, once. Shared
-// by the copies of the answer callback; the last one lets go of the request.
+// by the copies of the answer callback; the last one lets go of the request. A request
+// nobody answered (a call the gate dropped for its wrong key, or one of a web view that
+// is gone) is ended as a failed load: the engine keeps an unfinished request, with its
+// body, until the page goes away, and a page could pile them up. The page learns only
+// that the load failed, which it is told for any request the scheme cannot serve.
 struct PendingRequest {
+    explicit PendingRequest(GObjectPtr<WebKitURISchemeRequest> r) : request(std::move(r)) {}
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+    ~PendingRequest() {
+        if (!answered && desktop::isMainThread()) {
+            g_autoptr(GError) error =
+                g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was not served");
+            webkit_uri_scheme_request_finish_error(request.get(), error);
+        }
+    }
+
+    void finish(desktop::SchemeResponse response) {
+        answered = true;
+        gtk::finish(request.get(), std::move(response));
+    }
+
     GObjectPtr<WebKitURISchemeRequest> request;
+    bool answered = false;
 };
 
 void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
     auto& backend = *static_cast<GtkBackend*>(data);
     GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
-    RequestBody body = readBody(request);
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     desktop::SchemeRequest value{
         .method = method != nullptr ? method : "GET",
         .path = path != nullptr ? path : "",
         .headers = readHeaders(request),
-        .body = std::move(body.bytes),
-        .bodyOverLimit = body.overLimit,
     };
     auto pending = std::make_shared<PendingRequest>(takeRef(request));
     backend.sink().schemeRequest(
         window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
+        [request] { return readBody(request); },
         [&backend, pending](desktop::SchemeResponse response) {
             // Most answers are given at once, on the main thread, while the engine
             // still waits in this handler.
             if (desktop::isMainThread()) {
-                finish(pending->request.get(), std::move(response));
+                pending->finish(std::move(response));
                 return;
             }
             backend.post([pending, response = std::move(response)]() mutable {
-                finish(pending->request.get(), std::move(response));
+                pending->finish(std::move(response));
             });
         });
 }

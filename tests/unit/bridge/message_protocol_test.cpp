@@ -100,6 +100,22 @@ TEST(ScriptMessage, OptionsMayBeAbsentOrNullAndPayloadAnyValue) {
     EXPECT_TRUE(std::holds_alternative<CallRecord>(read(message.dump())));
 }
 
+json manyHeaders(std::size_t count) {
+    json headers = json::object();
+    for (std::size_t i = 0; i < count; ++i) {
+        headers["X-" + std::to_string(i)] = "v";
+    }
+    return headers;
+}
+
+TEST(ScriptMessage, TheMostHeadersAllowedAreRead) {
+    json message = validMessage();
+    message["options"]["headers"] = manyHeaders(kMaxCallHeaders);
+    const auto outcome = read(message.dump());
+    ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome));
+    EXPECT_EQ(std::get<CallRecord>(outcome).headers.size(), kMaxCallHeaders);
+}
+
 TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
     struct Case {
         std::string what;
@@ -138,6 +154,12 @@ TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
          "invalid value for header \"a\""},
         {"blocked flag as text", with("options", {{"customProtocolIpcBlocked", "yes"}}),
          "invalid type for `options.customProtocolIpcBlocked`"},
+        {"one header too many", with("options", {{"headers", manyHeaders(kMaxCallHeaders + 1)}}),
+         "too many headers in `options.headers`: at most 128"},
+        {"text over the limit",
+         R"({"cmd":"c","callback":1,"error":2,"payload":")" + std::string(kMaxMessageBytes, 'x') +
+             "\"}",
+         "message is larger than the limit of 16777216 bytes"},
     };
     for (const Case& c : cases) {
         const auto description = consoleError(read(c.text));

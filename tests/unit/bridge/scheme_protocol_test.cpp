@@ -87,6 +87,14 @@ TEST(SchemeRequest, RefusesUnreadableRequestsWithTheFirstFailingCheck) {
     const std::vector<Case> cases = {
         {"web view gone", [](SchemeRequest&) {}, "failed to acquire webview reference",
          WebViewState::Gone},
+        {"one header too many, before anything else is read",
+         [](SchemeRequest& r) {
+             r.headers.set("Content-Type", "json");
+             for (std::size_t i = r.headers.size(); i <= kMaxCallHeaders; ++i) {
+                 r.headers.set("X-" + std::to_string(i), "v");
+             }
+         },
+         "too many headers: at most 128 are read"},
         {"unparsable content type, nothing else", only({{"Content-Type", "json"}}),
          "unknown content type"},
         {"content type parameter without value", set("Content-Type", "application/json; charset"),
