@@ -420,6 +420,10 @@ class AppTestCase(unittest.TestCase):
     display_class = Display
     # False serves the frontend with a certificate from an authority nobody trusts.
     trusted_certificate = True
+    # True starts a second server (self.other), on another port under another host name:
+    # another site, as far as the app can tell. Each server's pages learn the other's
+    # address from /__data ("other") before the app starts.
+    other_site = False
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
@@ -429,10 +433,19 @@ class AppTestCase(unittest.TestCase):
         self.server = TestServer(self.start_page, trusted=self.trusted_certificate,
                                  port=frontend_port())
         self.addCleanup(self.server.close)
+        if self.other_site:
+            self.other = TestServer(host=OTHER_HOST)
+            self.addCleanup(self.other.close)
+            self.server.page_data["other"] = self.other.origin
+            self.other.page_data["other"] = self.server.origin
+        self.prepare_pages()
         self.program = ZOOM_APP if self.zoom_hotkeys else APP
         self.app = None
         if self.launch:
             self.app = self.start_app()
+
+    def prepare_pages(self):
+        """Called once the servers run and before the app starts."""
 
     def start_app(self, **kwargs):
         app = App(self.program, self.display.env, **kwargs)
