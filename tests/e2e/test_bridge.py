@@ -43,7 +43,7 @@ class BridgeTransports(AppTestCase):
         # The forced failure moved the document to the message handler once, and said so.
         self.assertEqual(len(results["warnings"]), 1, results["warnings"])
         self.assertTrue(results["warnings"][0].startswith("IPC custom protocol failed"))
-        self.assertEqual(results["wrongKey"], "pending")
+        self.assertEqual(results["wrongKey"], "TypeError")
         self.assertEqual(results["wrongMethod"],
                          {"status": 405, "statusText": "Method Not Allowed"})
         lines = self.app.shell_stderr()
