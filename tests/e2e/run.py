@@ -4,7 +4,8 @@
 A case runs in a network and a mount namespace of its own. In the network namespace
 only the loopback device exists, so the frontend's server can listen on the fixed port
 the e2e build of the app was made for while other cases do the same beside it; in the
-mount namespace the test hosts resolve and the test authority is trusted (see tls.py).
+mount namespace the test hosts resolve, the test authority is trusted (see tls.py) and
+/tmp is the case's own.
 
 A case that fails is run once more in fresh namespaces, with a fresh display and work
 directory: on a loaded machine a case can miss one of its waits. When it passes then,
@@ -85,8 +86,19 @@ def bring_up_network():
         subprocess.run(command, check=True)
 
 
+def private_tmp():
+    """Gives the case a /tmp of its own. Xvfb picks the first display number whose
+    socket it can bind, and abstract sockets belong to a network namespace, so
+    cases running side by side would all take display 0 and replace one another's
+    socket and lock files in a shared /tmp; the web engine's sandboxed page process
+    reaches the display through that file and could then not open it."""
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "halvardine-e2e-tmp", "/tmp"],
+                   check=True)
+
+
 def run_inside(args, case):
     bring_up_network()
+    private_tmp()
     harness.BUILD_DIR = args.build_dir
     harness.FRONTEND_URL = args.frontend
     harness.APP = Path(args.app)
