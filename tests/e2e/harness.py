@@ -32,6 +32,9 @@ WINDOW_TITLE = "Halvardine \u2014 Tamsel"
 # The window's class, program name and Wayland application id.
 APPLICATION_ID = "com.brackenfold.halvardine"
 DEFAULT_TIMEOUT = 30.0
+# The page's memory limit of the app the cases run: far above what any test page needs,
+# and low enough for a page that allocates without end to reach it in seconds.
+PAGE_MEMORY_LIMIT_MB = 768
 # A cold start of the web engine on a loaded two-core machine can take a while.
 WINDOW_TIMEOUT = 60.0
 
@@ -344,7 +347,8 @@ def build_app(frontend_url, destination, zoom_hotkeys=False):
         values = {"HALVARDINE_FRONTEND_URL": frontend_url,
                   "HALVARDINE_ZOOM_HOTKEYS_VALUE": str(zoom_hotkeys).lower(),
                   "HALVARDINE_PRINT_NAMED_EVENTS_VALUE": "true",
-                  "HALVARDINE_MOCK_CAPTURE_DEVICES_VALUE": "true"}
+                  "HALVARDINE_MOCK_CAPTURE_DEVICES_VALUE": "true",
+                  "HALVARDINE_PAGE_MEMORY_LIMIT_MB": str(PAGE_MEMORY_LIMIT_MB)}
         text = BUILD_OPTIONS_TEMPLATE.read_text()
         for name, value in values.items():
             text = text.replace(f"@{name}@", value)
