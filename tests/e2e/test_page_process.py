@@ -71,6 +71,15 @@ class PageProcessCase(AppTestCase):
         return self.app.wait_for_event("page-process", lambda payload: payload["what"] == what,
                                        after=after, timeout=timeout)
 
+    def wait_for_shell_page_painted(self):
+        """Until the shell's page, whose background is never pure white, is painted."""
+        def painted():
+            pixel = subprocess.run(["import", "-window", self.window, "-crop", "1x1+5+100",
+                                    "-depth", "8", "txt:-"], env=self.display.env,
+                                   capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
+            return "#FFFFFF" not in pixel.stdout.upper()
+        poll(painted, DEFAULT_TIMEOUT, "the shell's page painted")
+
     def screenshot(self, name, window=None):
         """Saves what the screen shows under the build tree, for people to look at."""
         folder = Path(harness.BUILD_DIR) / "screenshots"
@@ -115,6 +124,7 @@ class PageProcessKilledTwice(PageProcessCase):
         time.sleep(3)
         self.assertEqual(len(self.server.results_named("loaded")), 2)
         self.assertEqual(len(self.app.events_named("page-process")), 2)
+        self.wait_for_shell_page_painted()
         self.screenshot("stopped-page")
         self.key(self.window, self.reload_keys)
         self.server.wait_for_result("answered", count=3)
@@ -133,6 +143,7 @@ class PageTakesTooMuchMemory(PageProcessCase):
         stopped = self.page_process_event("stopped-page", timeout=60)
         self.assertEqual(stopped["reason"], "page-memory")
         self.assertEqual(len(self.server.results_named("loaded")), 2)
+        self.wait_for_shell_page_painted()
         self.screenshot("memory-page")
 
 
@@ -167,4 +178,8 @@ class PageHangs(PageProcessCase):
 
 
 class PageHangsDark(PageHangs):
+    theme = "dark"
+
+
+class PageTakesTooMuchMemoryDark(PageTakesTooMuchMemory):
     theme = "dark"
