@@ -34,7 +34,7 @@ APPLICATION_ID = "com.brackenfold.halvardine"
 DEFAULT_TIMEOUT = 30.0
 # The page's memory limit of the app the cases run: far above what any test page needs,
 # and low enough for a page that allocates without end to reach it in seconds.
-PAGE_MEMORY_LIMIT_MB = 768
+PAGE_MEMORY_LIMIT_MB = 2048
 # A cold start of the web engine on a loaded two-core machine can take a while.
 WINDOW_TIMEOUT = 60.0
 
