@@ -44,6 +44,18 @@ check_style() {
     }
 }
 
+# Runs a test preset. No test is run again by ctest; an end-to-end case that failed is
+# run once more by tests/e2e/run.py, and the ones that passed only then are named here.
+run_tests() {
+    local status=0
+    ctest --preset "$1" || status=$?
+    local reruns="build/$1/e2e-reruns.txt"
+    if [ -s "$reruns" ]; then
+        echo "end-to-end cases that passed only when run again: $(paste -sd ' ' "$reruns")"
+    fi
+    return "$status"
+}
+
 case "${1:-}" in
 run)
     install_packages
@@ -67,14 +79,14 @@ test)
     install_packages
     build debug
     check_style
-    ctest --preset debug
+    run_tests debug
     build fuzz
     ctest --preset fuzz
     ;;
 sanitize)
     install_packages
     build sanitize
-    ctest --preset sanitize
+    run_tests sanitize
     ;;
 fuzz)
     install_packages

@@ -1,12 +1,11 @@
 """The end-to-end harness: a private X display with a window manager and a session
-bus, a local HTTPS server on a free port under a test host name, and the real app
-built against it.
+bus, a local HTTPS server under a test host name on the fixed address the e2e build
+of the app shows, and that app.
 
 Helpers wait for named events with a timeout (a window mapped, a page loaded, a
 result posted by a page); none of them sleeps blindly.
 """
 
-import fcntl
 import http.server
 import json
 import os
@@ -26,21 +25,20 @@ import tls
 from tls import APP_HOST, OTHER_HOST  # noqa: F401  (for the cases)
 
 PAGES = Path(__file__).resolve().parent / "pages"
-# The header template CMake fills for the shipped program; the harness fills it per case.
-BUILD_OPTIONS_TEMPLATE = Path(__file__).resolve().parents[2] / "src" / "build_options.hpp.in"
 WINDOW_TITLE = "Halvardine \u2014 Tamsel"
 # The window's class, program name and Wayland application id.
 APPLICATION_ID = "com.brackenfold.halvardine"
 DEFAULT_TIMEOUT = 30.0
-# The page's memory limit of the app the cases run: far above what any test page needs,
-# and low enough for a page that allocates without end to reach it in seconds.
-PAGE_MEMORY_LIMIT_MB = 2048
 # A cold start of the web engine on a loaded two-core machine can take a while.
 WINDOW_TIMEOUT = 60.0
 
 # Set by run.py from its command line.
 BUILD_DIR = None
-FRONTEND_HEADER = None
+# The address compiled into both programs below, and the programs: the second has the
+# zoom hot keys on.
+FRONTEND_URL = None
+APP = None
+ZOOM_APP = None
 DRAG_SOURCE = None
 VIRTUAL_KEYBOARD = None
 TLS_MATERIAL = None
@@ -159,10 +157,12 @@ class TestServer:
     By default it serves HTTPS under the app's test host name with a certificate the
     test runs trust; host picks another test host (another site), secure=False plain
     HTTP on 127.0.0.1, and trusted=False a certificate from an authority nobody trusts.
-    A case can stop and start it again on the same port, slow it down, cut every
-    connection it accepts, or answer the frontend's path with an error."""
+    It listens on the given port; 0, which every server but the frontend's keeps, picks
+    a free one. A case can stop and start it again on the same port, slow it down, cut
+    every connection it accepts, or answer the frontend's path with an error."""
 
-    def __init__(self, start_page="blank.html", host=tls.APP_HOST, secure=True, trusted=True):
+    def __init__(self, start_page="blank.html", host=tls.APP_HOST, secure=True, trusted=True,
+                 port=0):
         self.start_page = start_page
         # Extra answers by path: {path: (status, {header: value}, body bytes)}.
         self.routes = {}
@@ -182,7 +182,7 @@ class TestServer:
         if secure:
             self.tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             self.tls_context.load_cert_chain(*tls.certificate(TLS_MATERIAL, trusted))
-        self.port = 0
+        self.port = port
         self.httpd = None
         self.start()
         self.origin = f"{'https' if secure else 'http'}://{self.host}:{self.port}"
@@ -267,7 +267,7 @@ class TestServer:
         return Handler
 
     def start(self):
-        """Listens (again) on its port: the first time on a free one."""
+        """Listens (again) on its port; when that is 0, the first time on a free one."""
         if self.httpd is not None:
             return
         http.server.ThreadingHTTPServer.allow_reuse_address = True
@@ -322,41 +322,14 @@ def sanitized_build():
     return cache.exists() and "HALVARDINE_SANITIZE:BOOL=ON" in cache.read_text()
 
 
-def build_lock():
-    """Held while a case builds in the build tree that every case shares."""
-    lock = open(Path(BUILD_DIR) / "e2e-build.lock", "w")
-    fcntl.flock(lock, fcntl.LOCK_EX)
-    return lock
-
-
-def build_target(target):
-    """Brings a helper target up to date; the caller holds the build lock."""
-    built = subprocess.run(["cmake", "--build", BUILD_DIR, "--target", target],
-                           capture_output=True, text=True)
-    if built.returncode != 0:
-        raise RuntimeError(f"building {target} failed:\n" + built.stdout + built.stderr)
-
-
-def build_app(frontend_url, destination, zoom_hotkeys=False):
-    """Rebuilds the e2e program against frontend_url and copies it to destination.
-
-    The program prints every named event the shell raises to standard output; the
-    zoom hot keys are on when asked. The build tree is shared by every case, so the
-    header, the build and the copy happen under one lock."""
-    with build_lock():
-        values = {"HALVARDINE_FRONTEND_URL": frontend_url,
-                  "HALVARDINE_ZOOM_HOTKEYS_VALUE": str(zoom_hotkeys).lower(),
-                  "HALVARDINE_PRINT_NAMED_EVENTS_VALUE": "true",
-                  "HALVARDINE_MOCK_CAPTURE_DEVICES_VALUE": "true",
-                  "HALVARDINE_PAGE_MEMORY_LIMIT_MB": str(PAGE_MEMORY_LIMIT_MB)}
-        text = BUILD_OPTIONS_TEMPLATE.read_text()
-        for name, value in values.items():
-            text = text.replace(f"@{name}@", value)
-        Path(FRONTEND_HEADER).write_text(text)
-        build_target("halvardine-desktop-e2e")
-        program = next(Path(BUILD_DIR).rglob("halvardine-desktop-e2e"))
-        shutil.copy2(program, destination)
-    return destination
+def frontend_port():
+    """The port of the address the e2e build shows; the frontend's server listens on it.
+    Each case has a network namespace of its own (see run.py), so the port is free in
+    every case, however many run at once."""
+    address = urllib.parse.urlsplit(FRONTEND_URL)
+    if (address.scheme, address.hostname, address.path) != ("https", tls.APP_HOST, "/desktop"):
+        raise RuntimeError(f"the e2e build shows {FRONTEND_URL}, which no TestServer serves")
+    return address.port or 443
 
 
 class App:
@@ -447,19 +420,32 @@ class AppTestCase(unittest.TestCase):
     display_class = Display
     # False serves the frontend with a certificate from an authority nobody trusts.
     trusted_certificate = True
+    # True starts a second server (self.other), on another port under another host name:
+    # another site, as far as the app can tell. Each server's pages learn the other's
+    # address from /__data ("other") before the app starts.
+    other_site = False
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
         self.display = self.display_class(self.workdir)
         self.addCleanup(self.display.close)
-        self.server = TestServer(self.start_page, trusted=self.trusted_certificate)
+        self.server = TestServer(self.start_page, trusted=self.trusted_certificate,
+                                 port=frontend_port())
         self.addCleanup(self.server.close)
-        self.program = build_app(self.server.origin + "/desktop", Path(self.workdir) / "app",
-                                 zoom_hotkeys=self.zoom_hotkeys)
+        if self.other_site:
+            self.other = TestServer(host=OTHER_HOST)
+            self.addCleanup(self.other.close)
+            self.server.page_data["other"] = self.other.origin
+            self.other.page_data["other"] = self.server.origin
+        self.prepare_pages()
+        self.program = ZOOM_APP if self.zoom_hotkeys else APP
         self.app = None
         if self.launch:
             self.app = self.start_app()
+
+    def prepare_pages(self):
+        """Called once the servers run and before the app starts."""
 
     def start_app(self, **kwargs):
         app = App(self.program, self.display.env, **kwargs)
@@ -515,8 +501,6 @@ class DragSource:
     TITLE = "Halvardine drag source"
 
     def __init__(self, display, uris, answer_after_drop=False):
-        with build_lock():
-            build_target("halvardine-drag-source")
         self.lines = []
         self.condition = threading.Condition()
         options = ["--answer-after-drop"] if answer_after_drop else []

@@ -4,7 +4,7 @@ runs, answers a normal call, and quits with status 0."""
 import time
 
 import harness
-from harness import OTHER_HOST, AppTestCase, TestServer, poll
+from harness import AppTestCase, poll
 
 REFUSED = "Command {} not allowed by ACL"
 
@@ -132,14 +132,7 @@ class ReloadsInTheMiddleOfCalls(HostileCase):
 
 class CrossOriginFrame(HostileCase):
     start_page = "hostile/frame_host.html"
-    launch = False
-
-    def setUp(self):
-        self.other = TestServer(host=OTHER_HOST)
-        self.addCleanup(self.other.close)
-        super().setUp()
-        self.server.page_data["other"] = self.other.origin
-        self.app = self.start_app()
+    other_site = True
 
     def test_a_frame_of_another_site_reaches_neither_the_bridge_nor_the_relay(self):
         results = self.other.wait_for_result("frame-attack", timeout=60)
@@ -197,14 +190,7 @@ class ManyHeaders(WorkThatGrowsFasterThanItsInput):
 
 class WrongKeyBodies(HostileCase):
     start_page = "hostile/wrong_key_host.html"
-    launch = False
-
-    def setUp(self):
-        self.other = TestServer(host=OTHER_HOST)
-        self.addCleanup(self.other.close)
-        super().setUp()
-        self.server.page_data["other"] = self.other.origin
-        self.app = self.start_app()
+    other_site = True
 
     def test_large_bodies_with_a_wrong_key_cost_the_shell_nothing(self):
         self.wait_for_window()

@@ -39,21 +39,19 @@ def run(command, **kwargs):
 
 
 class Installing(unittest.TestCase):
+    """Installs from the build tree as the normal build left it: the program, the
+    package identity helper and the compressed documents are part of that build."""
+
     def setUp(self):
         self.workdir = Path(tempfile.mkdtemp(prefix="halvardine-package-"))
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
-        with harness.build_lock():
-            for target in ("halvardine-desktop", "halvardine-package-identity",
-                           "halvardine_compressed_docs"):
-                harness.build_target(target)
 
     def build_package(self):
         """The Debian package, as cpack builds it from the build tree."""
         output = self.workdir / "package"
-        with harness.build_lock():
-            built = run(["cpack", "-G", "DEB", "-B", str(output),
-                         "--config", str(Path(harness.BUILD_DIR) / "CPackConfig.cmake")],
-                        cwd=harness.BUILD_DIR)
+        built = run(["cpack", "-G", "DEB", "-B", str(output),
+                     "--config", str(Path(harness.BUILD_DIR) / "CPackConfig.cmake")],
+                    cwd=harness.BUILD_DIR)
         self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
         packages = glob.glob(str(output / "*.deb"))
         self.assertEqual(len(packages), 1, built.stdout)

@@ -3,7 +3,7 @@
 import subprocess
 from pathlib import Path
 
-from harness import DEFAULT_TIMEOUT, OTHER_HOST, WINDOW_TITLE, AppTestCase, TestServer, TimedOut, poll
+from harness import DEFAULT_TIMEOUT, WINDOW_TITLE, AppTestCase, TimedOut, poll
 
 
 def heartbeat_tokens_after(server, more):
@@ -17,20 +17,7 @@ def heartbeat_tokens_after(server, more):
 class WithOtherSite(AppTestCase):
     """A second server on another port: another site, as far as the app can tell."""
 
-    launch = False
-
-    def setUp(self):
-        self.other = TestServer(host=OTHER_HOST)
-        self.addCleanup(self.other.close)
-        super().setUp()
-        # Each server's pages learn the other's address before the app starts.
-        self.server.page_data["other"] = self.other.origin
-        self.other.page_data["other"] = self.server.origin
-        self.prepare_pages()
-        self.app = self.start_app()
-
-    def prepare_pages(self):
-        pass
+    other_site = True
 
     def assert_one_window_titled(self, window):
         self.assertEqual(self.app_windows(), [window])

@@ -7,9 +7,9 @@ hosts and the system's CA bundle, which the web engine's network process reads,
 includes the test authority. The shipped program and the machine stay untouched.
 """
 
-import os
 import shutil
 import subprocess
+import sys
 from pathlib import Path
 
 # The app's host and another site's host; both resolve to the loopback address.
@@ -43,20 +43,18 @@ def _server_certificate(directory, authority, name):
              "-extfile", f"{name}.ext", "-out", f"{name}.crt", cwd=directory)
 
 
-def ensure_material(directory):
+def make_material(directory):
     """The test authority, a server certificate it signed, and one signed by an
-    authority nobody trusts; made once per build tree."""
+    authority nobody trusts. The build makes them once per build tree (see
+    CMakeLists.txt); the file "complete" is written last."""
     directory = Path(directory)
-    done = directory / "complete"
-    if not done.exists():
-        shutil.rmtree(directory, ignore_errors=True)
-        directory.mkdir(parents=True)
-        _authority(directory, "test-authority")
-        _server_certificate(directory, "test-authority", "server")
-        _authority(directory, "untrusted-authority")
-        _server_certificate(directory, "untrusted-authority", "untrusted-server")
-        done.touch()
-    return directory
+    shutil.rmtree(directory, ignore_errors=True)
+    directory.mkdir(parents=True)
+    _authority(directory, "test-authority")
+    _server_certificate(directory, "test-authority", "server")
+    _authority(directory, "untrusted-authority")
+    _server_certificate(directory, "untrusted-authority", "untrusted-server")
+    (directory / "complete").touch()
 
 
 def certificate(directory, trusted=True):
@@ -78,4 +76,7 @@ def enter_private_view(material, scratch):
     bundle.write_text(SYSTEM_BUNDLE.read_text() + (Path(material) / "test-authority.crt").read_text())
     for source, target in ((hosts, SYSTEM_HOSTS), (bundle, SYSTEM_BUNDLE)):
         subprocess.run(["mount", "--bind", str(source), str(target)], check=True)
-    os.environ["HALVARDINE_E2E_PRIVATE_VIEW"] = "1"
+
+
+if __name__ == "__main__":
+    make_material(sys.argv[1])

@@ -74,8 +74,6 @@ class WaylandDisplay:
         # The seat has no keyboard until a virtual one joins it, and a client binds its
         # keyboard only once the seat announces one. This one stays on the seat for the
         # whole session, with a whole keymap, as a real keyboard would.
-        with harness.build_lock():
-            harness.build_target("halvardine-virtual-keyboard")
         self.keyboard = subprocess.Popen([harness.VIRTUAL_KEYBOARD], env=self.env,
                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                          stderr=subprocess.DEVNULL, text=True)

@@ -69,6 +69,12 @@ void parseUrl(const std::string& text) {
     keep(url::Url::parse(text));
 }
 
+void readMessage(const std::string& text) {
+    url::LastParsedUrl frames;
+    keep(bridge::readScriptMessage({.text = text, .frameUrl = "https://h/", .invokeKey = "k"},
+                                   frames));
+}
+
 const Reader kReaders[] = {
     {"URL, spaces in an opaque path",
      [](std::size_t n) { return "x:" + std::string(n, ' ') + "y"; }, parseUrl},
@@ -145,21 +151,13 @@ const Reader kReaders[] = {
          }
          return R"({"cmd":"c","callback":1,"error":2,"payload":{)" + members + "}}";
      },
-     [](const std::string& text) {
-         url::LastParsedUrl frames;
-         keep(bridge::readScriptMessage({.text = text, .frameUrl = "https://h/", .invokeKey = "k"},
-                                        frames));
-     }},
+     readMessage},
     {"message, deeply nested arrays",
      [](std::size_t n) {
          return R"({"cmd":"c","callback":1,"error":2,"payload":)" + std::string(n, '[') +
                 std::string(n, ']') + "}";
      },
-     [](const std::string& text) {
-         url::LastParsedUrl frames;
-         keep(bridge::readScriptMessage({.text = text, .frameUrl = "https://h/", .invokeKey = "k"},
-                                        frames));
-     }},
+     readMessage},
     {"message, the most headers it may carry, each long",
      [](std::size_t n) {
          std::string headers;
@@ -169,11 +167,7 @@ const Reader kReaders[] = {
          }
          return R"({"cmd":"c","callback":1,"error":2,"options":{"headers":{)" + headers + "}}}";
      },
-     [](const std::string& text) {
-         url::LastParsedUrl frames;
-         keep(bridge::readScriptMessage({.text = text, .frameUrl = "https://h/", .invokeKey = "k"},
-                                        frames));
-     }},
+     readMessage},
     {"message, a frame address of spaces",
      [](std::size_t n) { return "x:" + std::string(n, ' ') + "y"; },
      [](const std::string& frameUrl) {

@@ -10,6 +10,7 @@
 
 #include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_desktop_appearance.hpp"
+#include "platform/gtk/gtk_end_signals.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
@@ -74,7 +75,10 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         throw std::runtime_error("cannot register the application on the session bus: " + message);
     }
-    const int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+    const int status = [&] {
+        const EndSignals endSignals(G_APPLICATION(application_.get()));
+        return g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+    }();
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.
     appearance_.reset();

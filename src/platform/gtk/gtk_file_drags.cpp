@@ -26,7 +26,7 @@ bool offersUris(GdkDragContext* context) {
 }
 
 // Reports what the tracker made of a drag signal and does what it asks of the drag.
-void follow(GtkWindowHandle& window, desktop::FileDragStep step, GtkWidget* widget,
+void follow(GtkWindowHandle& window, const desktop::FileDragStep& step, GtkWidget* widget,
             GdkDragContext* context, guint time) {
     for (const desktop::WindowFact& fact : step.facts) {
         window.reportFact(fact);

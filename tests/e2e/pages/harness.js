@@ -24,3 +24,11 @@ window.blockSchemeRequests = function () {
 window.afterAttack = function (reported) {
     Promise.resolve(reported).then(() => { window.location.href = '/hostile/normal_call.html'; });
 };
+
+// The milliseconds one ordinary call takes to settle: a call waits for the shell's main
+// thread, so it tells how long the page's last act held the window.
+window.timeOrdinaryCall = async function () {
+    const started = performance.now();
+    await window.__SHELL_INTERNALS__.invoke('plugin:webview|print').catch(() => {});
+    return performance.now() - started;
+};
