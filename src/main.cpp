@@ -23,7 +23,8 @@ int main() {
     platform::gtk::GtkBackend backend("com.brackenfold.halvardine",
                                       kMockCaptureDevices
                                           ? platform::gtk::GtkBackend::CaptureDevices::Mock
-                                          : platform::gtk::GtkBackend::CaptureDevices::Real);
+                                          : platform::gtk::GtkBackend::CaptureDevices::Real,
+                                      kPageMemoryLimitMegabytes);
     std::string invokeKey = app::drawInvokeKey();
     std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
     auto context = app::buildOnSettingsThread([] {
@@ -44,6 +45,7 @@ int main() {
         if constexpr (kPrintNamedEvents) {
             desktop::printNamedEvents(shell.events(), stdout);
             desktop::printOfflinePages(shell, stdout);
+            desktop::printPageProcess(shell, stdout);
         }
         return shell.run();
     } catch (const std::exception& error) {

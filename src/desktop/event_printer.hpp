@@ -18,4 +18,9 @@ void printNamedEvents(EventBus& events, std::FILE* stream);
 // ever listen for it.
 void printOfflinePages(Shell& shell, std::FILE* stream);
 
+// Writes what the shell does about a window's page process, in the same form:
+// {"event": "page-process", "payload": {"window": label, "what": ..., "reason": ...}}
+// (see Shell::PageProcessObserver). Not a named event either.
+void printPageProcess(Shell& shell, std::FILE* stream);
+
 }  // namespace halvardine::desktop

@@ -12,6 +12,7 @@
 #include "platform/gtk/gtk_desktop_appearance.hpp"
 #include "platform/gtk/gtk_end_signals.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
+#include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -37,8 +38,11 @@ void presentOnCurrentWorkspace(GtkWindow* window) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::string applicationId, CaptureDevices captureDevices)
-    : applicationId_(std::move(applicationId)), captureDevices_(captureDevices) {}
+GtkBackend::GtkBackend(std::string applicationId, CaptureDevices captureDevices,
+                       unsigned pageMemoryLimitMegabytes)
+    : applicationId_(std::move(applicationId)),
+      captureDevices_(captureDevices),
+      pageMemoryLimitMegabytes_(pageMemoryLimitMegabytes) {}
 
 GtkBackend::~GtkBackend() = default;
 
@@ -150,7 +154,7 @@ void GtkBackend::onActivate() {
 
 WebKitWebContext* GtkBackend::webContext() {
     if (webContext_ == nullptr) {
-        webContext_ = createWebContext(*this, applicationId_);
+        webContext_ = createWebContext(*this, applicationId_, pageMemoryLimitMegabytes_);
     }
     return webContext_.get();
 }
@@ -240,6 +244,24 @@ void GtkBackend::showOfflinePage(std::string_view webViewLabel, std::string html
         // rather than adding to the history; with no base, it reaches nothing else.
         webkit_web_view_load_alternate_html(window->webView, html.c_str(), address.c_str(),
                                             nullptr);
+    }
+}
+
+void GtkBackend::showUnresponsivePrompt(std::string_view webViewLabel) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        showPrompt(*window);
+    }
+}
+
+void GtkBackend::hideUnresponsivePrompt(std::string_view webViewLabel) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        hidePrompt(*window);
+    }
+}
+
+void GtkBackend::endPageProcess(std::string_view webViewLabel) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        webkit_web_view_terminate_web_process(window->webView);
     }
 }
 

@@ -25,8 +25,11 @@ class GtkBackend final : public desktop::Backend {
     // that capture requests reach the shell on machines without devices.
     enum class CaptureDevices { Real, Mock };
 
+    // pageMemoryLimitMegabytes is a test build's own limit for the page's process; 0
+    // sizes it from the machine.
     explicit GtkBackend(std::string applicationId,
-                        CaptureDevices captureDevices = CaptureDevices::Real);
+                        CaptureDevices captureDevices = CaptureDevices::Real,
+                        unsigned pageMemoryLimitMegabytes = 0);
     ~GtkBackend() override;
 
     std::string_view osName() const override { return "linux"; }
@@ -41,6 +44,9 @@ class GtkBackend final : public desktop::Backend {
     void loadAddress(std::string_view webViewLabel, std::string address) override;
     void showOfflinePage(std::string_view webViewLabel, std::string html,
                          std::string address) override;
+    void showUnresponsivePrompt(std::string_view webViewLabel) override;
+    void hideUnresponsivePrompt(std::string_view webViewLabel) override;
+    void endPageProcess(std::string_view webViewLabel) override;
 
     // Reached from the toolkit's C callbacks.
     desktop::EventSink& sink() { return *sink_; }
@@ -62,6 +68,7 @@ class GtkBackend final : public desktop::Backend {
 
     std::string applicationId_;
     CaptureDevices captureDevices_;
+    unsigned pageMemoryLimitMegabytes_;
     desktop::EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
     std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;

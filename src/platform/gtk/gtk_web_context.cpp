@@ -1,14 +1,17 @@
 #include "platform/gtk/gtk_web_context.hpp"
 
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "app/database_file.hpp"
+#include "desktop/page_memory_limit.hpp"
 #include "desktop/web_view_rules.hpp"
 #include "platform/gtk/gtk_scheme_handlers.hpp"
 
@@ -97,15 +100,40 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     }
 }
 
+// The engine never ends a page's process for its memory unless given a kill threshold:
+// at 1 the process ends once it uses the whole limit, after the engine has tried to
+// free memory at its lower thresholds.
+WebKitMemoryPressureSettings* memoryPressureSettings(unsigned developerMegabytes) {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    const std::uint64_t physicalMegabytes =
+        pages > 0 && pageSize > 0
+            ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) >> 20
+            : 0;
+    const desktop::PageMemoryLimit limit =
+        desktop::pageMemoryLimit(physicalMegabytes, developerMegabytes);
+    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, static_cast<guint>(limit.megabytes));
+    webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(
+        settings, static_cast<gdouble>(limit.pollInterval.count()));
+    return settings;
+}
+
 }  // namespace
 
-GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend,
-                                              const std::string& applicationId) {
+GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::string& applicationId,
+                                              unsigned pageMemoryLimitMegabytes) {
     // The context takes a reference of its own to the data manager.
     const GObjectPtr<WebKitWebsiteDataManager> manager = createDataManager(applicationId);
     // A certificate the system does not trust fails the load; nothing offers to go on.
     webkit_website_data_manager_set_tls_errors_policy(manager.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    auto context = adoptRef(webkit_web_context_new_with_website_data_manager(manager.get()));
+    g_autoptr(WebKitMemoryPressureSettings) memory =
+        memoryPressureSettings(pageMemoryLimitMegabytes);
+    // The memory settings can only be given at construction; the context copies them.
+    auto context = adoptRef(WEBKIT_WEB_CONTEXT(
+        g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                     "memory-pressure-settings", memory, nullptr)));
     // Any site can end up in the window, so web content runs sandboxed.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     registerSchemes(backend, context.get());
