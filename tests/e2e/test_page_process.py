@@ -11,6 +11,7 @@ from pathlib import Path
 import harness
 from harness import DEFAULT_TIMEOUT, AppTestCase, poll
 from test_appearance import FakePortal
+from test_menu import window_state
 
 REFUSED = "Command {} not allowed by ACL"
 WEB_PROCESS_NAME = "WebKitWebProces"  # /proc/PID/comm keeps 15 characters
@@ -175,6 +176,46 @@ class PageHangs(PageProcessCase):
         answered = self.server.wait_for_result("answered")
         self.assertEqual(answered["answer"], REFUSED.format("plugin:webview|print"))
         self.assertIsNone(self.app.process.poll())
+
+
+class PageHangsAWhile(PageProcessCase):
+    start_page = "page_process/hang_until_told.html"
+    page_data = {"hang": True}
+
+    def hang(self):
+        self.server.wait_for_result("loaded")
+        # The engine finds a page unresponsive once it does not take an event.
+        self.key(self.window, "a")
+
+    def test_wait_asks_again_after_another_stretch_and_the_prompt_goes_when_the_page_answers(self):
+        self.hang()
+        self.page_process_event("prompt-shown", timeout=30)
+        shown = self.app.event_count()
+        self.display.xdotool("key", "--clearmodifiers", "alt+w")
+        self.page_process_event("prompt-hidden", after=shown)
+        # Waiting gives the page a whole stretch before the next question.
+        waited = self.app.event_count()
+        time.sleep(2)
+        self.assertEqual(self.app.events_named("page-process")[-1]["what"], "prompt-hidden")
+        self.page_process_event("prompt-shown", after=waited, timeout=30)
+        asked_again = self.app.event_count()
+        poll(lambda: len(self.app_windows()) > 1, DEFAULT_TIMEOUT, "the prompt's window")
+        # The page answers again: the prompt goes away by itself, and nothing reloaded.
+        self.server.page_data["hang"] = False
+        self.server.wait_for_result("answers-again")
+        self.page_process_event("prompt-hidden", after=asked_again)
+        poll(lambda: len(self.app_windows()) == 1, DEFAULT_TIMEOUT, "the prompt's window to go")
+        self.assertEqual(len(self.server.results_named("loaded")), 1)
+        self.assertNotIn("reloaded", [e["what"] for e in self.app.events_named("page-process")])
+
+    def test_full_screen_and_close_window_work_while_the_page_hangs(self):
+        self.hang()
+        for full in (True, False):
+            self.key(self.window, "F11")
+            poll(lambda: ("_NET_WM_STATE_FULLSCREEN" in window_state(self.display, self.window))
+                 == full, 20, f"full screen {'on' if full else 'off'}")
+        self.key(self.window, "ctrl+w")
+        self.assertEqual(self.app.wait_for_exit(timeout=20), 0)
 
 
 class PageHangsDark(PageHangs):
