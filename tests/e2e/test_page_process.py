@@ -72,14 +72,34 @@ class PageProcessCase(AppTestCase):
         return self.app.wait_for_event("page-process", lambda payload: payload["what"] == what,
                                        after=after, timeout=timeout)
 
-    def wait_for_shell_page_painted(self):
-        """Until the shell's page, whose background is never pure white, is painted."""
-        def painted():
-            pixel = subprocess.run(["import", "-window", self.window, "-crop", "1x1+5+100",
-                                    "-depth", "8", "txt:-"], env=self.display.env,
-                                   capture_output=True, text=True, timeout=DEFAULT_TIMEOUT)
-            return "#FFFFFF" not in pixel.stdout.upper()
-        poll(painted, DEFAULT_TIMEOUT, "the shell's page painted")
+    def pixel(self):
+        """The colour of a pixel of the page's background, near the window's left edge."""
+        return subprocess.run(["import", "-window", self.window, "-crop", "1x1+5+100",
+                               "-depth", "8", "txt:-"], env=self.display.env,
+                              capture_output=True, text=True,
+                              timeout=DEFAULT_TIMEOUT).stdout.split()[-1].upper()
+
+    def wait_for_shell_page_painted(self, background=None):
+        """Until the shell's page, whose background is never pure white, is painted; or,
+        given its background's colour, until that shows again."""
+        if background is None:
+            poll(lambda: self.pixel() != "WHITE" and "FFFFFF" not in self.pixel(),
+                 DEFAULT_TIMEOUT, "the shell's page painted")
+        else:
+            poll(lambda: self.pixel() == background, DEFAULT_TIMEOUT, "the page painted again")
+        # A picture taken while the engine is still drawing shows half of each.
+        def picture():
+            return subprocess.run(["import", "-window", self.window, "rgb:-"],
+                                  env=self.display.env, capture_output=True,
+                                  timeout=DEFAULT_TIMEOUT).stdout
+        previous = [picture()]
+        def settled():
+            time.sleep(0.2)  # two pictures a little apart: nothing tells when drawing ends
+            current = picture()
+            same = current == previous[0]
+            previous[0] = current
+            return same
+        poll(settled, DEFAULT_TIMEOUT, "the picture to settle")
 
     def screenshot(self, name, window=None):
         """Saves what the screen shows under the build tree, for people to look at."""
@@ -127,6 +147,14 @@ class PageProcessKilledTwice(PageProcessCase):
         self.assertEqual(len(self.app.events_named("page-process")), 2)
         self.wait_for_shell_page_painted()
         self.screenshot("stopped-page")
+        background = self.pixel()
+        # The smallest the window can be, for people to look at.
+        count = self.app.event_count()
+        self.display.xdotool("windowsize", self.window, "200", "200")
+        self.app.wait_for_event("shell://resize",
+                                lambda size: size == {"width": 420, "height": 600}, after=count)
+        self.wait_for_shell_page_painted(background)
+        self.screenshot("stopped-page-smallest")
         self.key(self.window, self.reload_keys)
         self.server.wait_for_result("answered", count=3)
 
