@@ -254,6 +254,11 @@ def build(build_dir, origin):
     text = text.replace("@HALVARDINE_FRONTEND_URL@", origin + "/desktop")
     # Every developer switch is off, as in the shipped program.
     text = re.sub(r"@HALVARDINE_\w+_VALUE@", "false", text)
+    # The page's memory limit sized from the machine.
+    text = text.replace("@HALVARDINE_PAGE_MEMORY_LIMIT_MB@", "0")
+    left = re.findall(r"@\w+@", text)
+    if left:
+        raise SystemExit(f"the benchmark does not know what to build {', '.join(left)} as")
     if not header.exists() or header.read_text() != text:
         header.write_text(text)
     subprocess.run(["cmake", "--build", str(build_dir), "--target", "halvardine-desktop-bench",
