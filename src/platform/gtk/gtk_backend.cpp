@@ -36,8 +36,11 @@ void presentOnCurrentWorkspace(GtkWindow* window) {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::string applicationId, CaptureDevices captureDevices)
-    : applicationId_(std::move(applicationId)), captureDevices_(captureDevices) {}
+GtkBackend::GtkBackend(std::string applicationId, std::string applicationName,
+                       CaptureDevices captureDevices)
+    : applicationId_(std::move(applicationId)),
+      applicationName_(std::move(applicationName)),
+      captureDevices_(captureDevices) {}
 
 GtkBackend::~GtkBackend() = default;
 
@@ -48,6 +51,10 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     // entry names as its StartupWMClass. The program name must be set before the display
     // opens.
     g_set_prgname(applicationId_.c_str());
+    // The name people read: GLib and GTK give it wherever the application is named to
+    // them, such as to assistive technologies, while the identifier above stays what
+    // machines match.
+    g_set_application_name(applicationName_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         throw std::runtime_error("failed to initialize GTK: cannot open display");
     }

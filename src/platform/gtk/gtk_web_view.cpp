@@ -7,6 +7,7 @@
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
+#include "platform/gtk/gtk_page_context_menu.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_side_buttons.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
@@ -97,6 +98,7 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup
     connectLoadFailures(window);
     connectWebViewDecisions(window);
     connectSideButtons(window);
+    connectPageContextMenu(window);
     return webView;
 }
 
