@@ -75,8 +75,8 @@ std::vector<std::size_t> keptContextMenuEntries(std::span<const ContextMenuActio
 // A stable lower-case name for the action, such as "open-link-in-new-window".
 std::string_view contextMenuActionName(ContextMenuAction action);
 
-// One entry of a menu as it was shown: its action and the label the user read (for a
-// spelling guess, the word it proposes).
+// One entry of a menu as it was shown: its action and the label the user read, with the
+// toolkit's mnemonic marks (for a spelling guess, the word it proposes).
 struct ContextMenuItem {
     ContextMenuAction action;
     std::string label;
