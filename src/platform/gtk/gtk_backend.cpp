@@ -34,6 +34,20 @@ void presentOnCurrentWorkspace(GtkWindow* window) {
     gtk_window_present(window);
 }
 
+// GTK 3's object for the whole application, which assistive technologies read its name
+// from, answers with the program name whatever name it is given, so screen readers would
+// announce the identifier. Its class is the only one of its kind, made for this object;
+// its answer becomes the application name.
+void nameApplicationForAssistiveTechnologies() {
+    AtkObject* root = atk_get_root();
+    if (root == nullptr) {
+        return;
+    }
+    ATK_OBJECT_GET_CLASS(root)->get_name = [](AtkObject*) -> const gchar* {
+        return g_get_application_name();
+    };
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend(std::string applicationId, std::string applicationName,
@@ -51,9 +65,8 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     // entry names as its StartupWMClass. The program name must be set before the display
     // opens.
     g_set_prgname(applicationId_.c_str());
-    // The name people read: GLib and GTK give it wherever the application is named to
-    // them, such as to assistive technologies, while the identifier above stays what
-    // machines match.
+    // The name people read, wherever GLib and GTK name the application to them, while the
+    // identifier above stays what machines match.
     g_set_application_name(applicationName_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         throw std::runtime_error("failed to initialize GTK: cannot open display");
@@ -61,6 +74,7 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     // GTK's start-up sets the class from the program name with its first letter capitalised;
     // it is set again here, before any window is made.
     gdk_set_program_class(applicationId_.c_str());
+    nameApplicationForAssistiveTechnologies();
     sink_ = &sink;
     menu_ = &menu;
     application_ =
