@@ -93,14 +93,14 @@ class OfflinePage(AccessibleCase):
         self.wait_for_window()
         self.app.wait_for_event("offline-page", lambda payload: payload["reason"] is not None,
                                 timeout=60)
-        self.accessible_tree(lambda tree: any(
-            node["role"] == "push button" and node["name"] == "Try Again"
-            for node in objects(tree)), "the Try Again button")
-        # Attempts at launch and after 1, 2, 4 and 8 s: the next waits 16 s, and the
-        # button is what sends the window back to the app.
-        self.server.wait_for_connections(5)
-        self.server.cutting = False
-        self.assertEqual(self.activate("push button", "Try Again"),
+        # Each failed attempt shows the page afresh, with new objects: the button is
+        # looked for until one is there to press. The server still cuts every connection,
+        # so the window cannot have left the offline page by itself in the meantime.
+        def pressed():
+            result = self.activate("push button", "Try Again")
+            return result if result and result["found"] else None
+        self.assertEqual(poll(pressed, DEFAULT_TIMEOUT, "the Try Again button"),
                          {"found": True, "action": "press", "done": True})
+        self.server.cutting = False
         self.app.wait_for_event("offline-page", lambda payload: payload["reason"] is None)
         self.server.wait_for_result("loaded")
