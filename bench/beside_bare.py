@@ -7,13 +7,16 @@ private X display, against the same local page (bench/pages/desktop.html):
 - round trips per second over the scheme POST and over the message handler, once
   both programs are warm: the first calls of a launch, while the engine still
   compiles the page's scripts, are made but not counted;
-- soak: growth of each program's own process over many refused calls per transport.
+- soak: a long session in one launch, many refused calls per transport and then many
+  navigations within the app: the growth of each program's own process, of its page's
+  process and of the whole tree.
 
 The two programs are launched in turn, the order swapped every round (app, bare,
 bare, app, ...) so that the machine's load falls on both alike, and every figure is
 given as the median of the rounds with its spread (lowest to highest).
 
 usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--cpus LIST] [--soak CALLS]
+                      [--navigations N]
 """
 
 import argparse
@@ -47,6 +50,8 @@ SETTLE_SECONDS = 2.0
 # than in the bare page), a cost paid once per launch rather than per call.
 WARM_UP_CALLS = 500
 MIB = 1024 * 1024
+# The engine's web process as /proc names it (15 characters at most).
+WEB_PROCESS_KIND = "WebKitWebProces"
 
 
 class PageServer:
@@ -359,22 +364,42 @@ def measure_rounds(programs, env, server, rounds, seconds):
     return samples
 
 
-def measure_soak(program, env, server, count):
-    """The program's own process (not its helpers) before and after count refused
-    calls over each transport."""
+def page_pss(root):
+    """What the page's processes take: the engine's web processes below the program."""
+    total = 0
+    for pid in descendants(root):
+        try:
+            if process_kind(pid, root) == WEB_PROCESS_KIND:
+                total += pss_bytes(pid)
+        except OSError:
+            continue
+    return total
+
+
+def measure_soak(program, env, server, count, navigations):
+    """A long session in one launch: the program's own process (not its helpers), the
+    page's process and the whole tree before and after count refused calls over each
+    transport, then navigations from one document of the app to the next."""
     launch = Launch(program, env, server)
     pid = launch.process.pid
 
     def figures(label, rate=None):
+        # Memory the engine frees lazily is given back before it is read.
+        time.sleep(SETTLE_SECONDS)
         return (label, pss_bytes(pid), memory_bytes(pid, ("Private_Clean", "Private_Dirty")),
-                launch.pss(), rate)
+                page_pss(pid), launch.pss(), rate)
 
     try:
-        time.sleep(SETTLE_SECONDS)
         rows = [figures("after load")]
         for transport in TRANSPORTS:
-            done = launch.calls(transport, count=count)
-            rows.append(figures(f"after {count} by {transport}", done["count"] / done["seconds"]))
+            if count:
+                done = launch.calls(transport, count=count)
+                rows.append(figures(f"after {count} by {transport}",
+                                    done["count"] / done["seconds"]))
+        if navigations:
+            done = launch.task({"kind": "navigate", "count": navigations})
+            rows.append(figures(f"after {navigations} navigations",
+                                done["count"] / done["seconds"]))
     finally:
         launch.close()
     return rows
@@ -431,14 +456,17 @@ def print_table(samples, rounds):
 
 def print_soak(name, rows):
     program = "the app" if name == "app" else "the bare web view"
-    print(f"\n{program}'s memory over refused calls (MiB)")
-    print(f"{'':<34}{'own PSS':>10}{'own private':>13}{'tree PSS':>10}{'calls/s':>10}")
-    for label, own, private, tree, per_second in rows:
+    print(f"\n{program}'s memory over a long session in one launch (MiB; rate: calls or "
+          "navigations per second)")
+    print(f"{'':<34}{'own PSS':>10}{'own private':>13}{'page PSS':>10}{'tree PSS':>10}"
+          f"{'rate':>10}")
+    for label, own, private, page, tree, per_second in rows:
         rate = f"{per_second:.0f}" if per_second else ""
-        print(f"{label:<34}{own / MIB:>10.1f}{private / MIB:>13.1f}{tree / MIB:>10.1f}{rate:>10}")
+        print(f"{label:<34}{own / MIB:>10.1f}{private / MIB:>13.1f}{page / MIB:>10.1f}"
+              f"{tree / MIB:>10.1f}{rate:>10}")
     first, last = rows[0], rows[-1]
-    print(f"{'growth':<34}{(last[1] - first[1]) / MIB:>+10.1f}{(last[2] - first[2]) / MIB:>+13.1f}"
-          f"{(last[3] - first[3]) / MIB:>+10.1f}")
+    print(f"{'growth':<34}" + "".join(f"{(last[i] - first[i]) / MIB:>+{width}.1f}"
+                                      for i, width in ((1, 10), (2, 13), (3, 10), (4, 10))))
 
 
 def main():
@@ -454,6 +482,9 @@ def main():
                              "from launch to launch")
     parser.add_argument("--soak", type=int, default=100000,
                         help="refused calls per transport for the memory soak (0: none)")
+    parser.add_argument("--navigations", type=int, default=1000,
+                        help="navigations from one document to the next in the memory soak, "
+                             "after its calls (0: none)")
     args = parser.parse_args()
     build_dir = args.build_dir.resolve()
 
@@ -473,8 +504,9 @@ def main():
         samples = (measure_rounds(programs, display.env, server, args.rounds, args.seconds)
                    if args.rounds else None)
         # The bare web view's growth shows what the engine itself keeps over as many calls.
-        soak = {name: measure_soak(programs[name], display.env, server, args.soak)
-                for name in ("app", "bare")} if args.soak else None
+        soak = {name: measure_soak(programs[name], display.env, server, args.soak,
+                                   args.navigations)
+                for name in ("app", "bare")} if args.soak or args.navigations else None
         load = os.getloadavg()
         if samples:
             print_table(samples, args.rounds)

@@ -24,7 +24,8 @@ int main() {
     platform::gtk::GtkBackend backend("com.brackenfold.halvardine", "Halvardine",
                                       kMockCaptureDevices
                                           ? platform::gtk::GtkBackend::CaptureDevices::Mock
-                                          : platform::gtk::GtkBackend::CaptureDevices::Real);
+                                          : platform::gtk::GtkBackend::CaptureDevices::Real,
+                                      kPageMemoryLimitMegabytes);
     std::string invokeKey = app::drawInvokeKey();
     std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
     auto context = app::buildOnSettingsThread([] {
@@ -49,6 +50,7 @@ int main() {
                 [](std::string_view label, const desktop::ContextMenuReport& report) {
                     desktop::printContextMenu(label, report, stdout);
                 });
+            desktop::printPageProcess(shell, stdout);
         }
         return shell.run();
     } catch (const std::exception& error) {

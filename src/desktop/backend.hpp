@@ -31,6 +31,9 @@ struct WindowSetup {
     std::string invokeKey;
 };
 
+// What the user chose for a page that does not answer.
+enum class UnresponsiveChoice { Wait, Reload };
+
 // Raised by the backend; implemented by the shell.
 class EventSink {
   public:
@@ -83,6 +86,15 @@ class EventSink {
     virtual void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) = 0;
     // The desktop's network came or went; also reported once when the loop starts.
     virtual void networkChanged(bool available) = 0;
+
+    // The page's process ended under the web view, for any reason. Its document and the
+    // calls it had made are gone; the web view shows nothing live until it loads again.
+    virtual void pageProcessEnded(std::string_view webViewLabel, PageEndReason reason) = 0;
+    // The engine found the page's process not answering, or answering again.
+    virtual void pageResponsive(std::string_view webViewLabel, bool responsive) = 0;
+    // The user's choice in the prompt about a page that does not answer.
+    virtual void unresponsivePromptAnswered(std::string_view webViewLabel,
+                                            UnresponsiveChoice choice) = 0;
 };
 
 // Implemented by a backend; called by the shell on the main thread, except post().
@@ -115,6 +127,12 @@ class Backend {
     // shown; loading that address again replaces it.
     virtual void showOfflinePage(std::string_view webViewLabel, std::string html,
                                  std::string address) = 0;
+    // Offers "Wait" and "Reload" for a page that does not answer, until the shell takes
+    // the offer away or the user chooses (unresponsivePromptAnswered).
+    virtual void showUnresponsivePrompt(std::string_view webViewLabel) = 0;
+    virtual void hideUnresponsivePrompt(std::string_view webViewLabel) = 0;
+    // Ends the page's process through the engine; pageProcessEnded follows.
+    virtual void endPageProcess(std::string_view webViewLabel) = 0;
 };
 
 }  // namespace halvardine::desktop

@@ -56,3 +56,15 @@ void printContextMenu(std::string_view windowLabel, const ContextMenuReport& rep
 }
 
 }  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+
+void printPageProcess(Shell& shell, std::FILE* stream) {
+    shell.observePageProcess([stream](std::string_view label, std::string_view what,
+                                      std::string_view reason) {
+        writeLine(stream, {{"event", "page-process"},
+                           {"payload", {{"window", label}, {"what", what}, {"reason", reason}}}});
+    });
+}
+
+}  // namespace halvardine::desktop

@@ -27,4 +27,9 @@ void printOfflinePages(Shell& shell, std::FILE* stream);
 void printContextMenu(std::string_view windowLabel, const ContextMenuReport& report,
                       std::FILE* stream);
 
+// Writes what the shell does about a window's page process, in the same form:
+// {"event": "page-process", "payload": {"window": label, "what": ..., "reason": ...}}
+// (see Shell::PageProcessObserver). Not a named event either.
+void printPageProcess(Shell& shell, std::FILE* stream);
+
 }  // namespace halvardine::desktop

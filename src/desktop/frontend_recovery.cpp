@@ -112,3 +112,29 @@ std::chrono::milliseconds FrontendRecovery::nextRetryDelay() {
 }
 
 }  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+
+PageProcessRecovery::PageProcessRecovery(url::Url frontend, Clock clock)
+    : frontend_(std::move(frontend)), clock_(std::move(clock)) {}
+
+PageEndAction PageProcessRecovery::processEnded(PageEndReason reason,
+                                                std::string_view committedAddress) {
+    const auto page = url::Url::parse(committedAddress);
+    std::string address = page && page->sameOrigin(frontend_) ? page->href() : frontend_.href();
+    if (std::exchange(endRequested_, false) && reason == PageEndReason::EndedByShell) {
+        return ReloadPage{std::move(address)};
+    }
+    const auto now = clock_();
+    if (lastReload_ && now - *lastReload_ < kReloadWindow) {
+        return ShowStoppedPage{StoppedPage{
+            .reason = reason == PageEndReason::ExceededMemoryLimit ? StoppedReason::TooMuchMemory
+                                                                   : StoppedReason::Stopped,
+            .reloadAddress = std::move(address),
+        }};
+    }
+    lastReload_ = now;
+    return ReloadPage{std::move(address)};
+}
+
+}  // namespace halvardine::desktop

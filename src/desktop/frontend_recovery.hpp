@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +100,52 @@ class FrontendRecovery {
     bool serviceTrouble_ = false;
     std::optional<OfflinePage> shown_;
     int attempts_ = 0;
+};
+
+// Why the page's process ended under the window.
+enum class PageEndReason {
+    Crashed,
+    // The engine ended it for using more memory than its limit.
+    ExceededMemoryLimit,
+    // The shell ended it, because the user chose to reload a page that stopped answering.
+    EndedByShell,
+};
+
+// The page's document is loaded again, from this address.
+struct ReloadPage {
+    std::string address;
+    friend bool operator==(const ReloadPage&, const ReloadPage&) = default;
+};
+// The shell's own page says what happened and waits for the user.
+struct ShowStoppedPage {
+    StoppedPage page;
+};
+using PageEndAction = std::variant<ReloadPage, ShowStoppedPage>;
+
+// Brings a window's page back after its process ended. The first end reloads at once,
+// so the user sees the app again without doing anything; another end within a minute
+// of that reload does not reload again but shows the shell's own page with a "Reload"
+// button, since a page that keeps ending its process would otherwise reload forever.
+// The reload goes to the document that was showing when it is the app's own (the
+// frontend's origin), and to the frontend when it is anything else.
+class PageProcessRecovery {
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::seconds kReloadWindow{60};
+
+    explicit PageProcessRecovery(url::Url frontend, Clock clock = &std::chrono::steady_clock::now);
+
+    // The shell is about to end the page's process because the user asked for a reload:
+    // the end that follows reloads whatever came before, and counts towards nothing.
+    void endRequested() { endRequested_ = true; }
+    // The page's process ended; committedAddress is the document it showed.
+    PageEndAction processEnded(PageEndReason reason, std::string_view committedAddress);
+
+  private:
+    url::Url frontend_;
+    Clock clock_;
+    std::optional<std::chrono::steady_clock::time_point> lastReload_;
+    bool endRequested_ = false;
 };
 
 }  // namespace halvardine::desktop

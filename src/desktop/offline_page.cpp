@@ -114,18 +114,53 @@ std::string_view reasonName(OfflineReason reason) {
     return "";
 }
 
-std::string renderOfflinePage(const OfflinePage& page, std::string_view productName) {
-    const ReasonText text = textOf(page.reason);
+namespace {
+
+// The shell's page template filled in; both the offline and the stopped page use it.
+std::string renderShellPage(std::string_view productName, std::string_view reason,
+                            const ReasonText& text, std::string_view detail,
+                            std::string_view retryAddress, std::string_view button) {
     return fill(pages::kOfflineHtml,
                 {
                     {"product", escapeHtml(productName)},
-                    {"reason", std::string(reasonName(page.reason))},
+                    {"reason", std::string(reason)},
                     {"heading", escapeHtml(text.heading)},
                     {"explanation", escapeHtml(text.explanation)},
-                    {"detail", escapeHtml(page.detail)},
-                    {"retry_address", escapeHtml(page.retryAddress)},
+                    {"detail", escapeHtml(detail)},
+                    {"retry_address", escapeHtml(retryAddress)},
+                    {"button", escapeHtml(button)},
                     {"logo", "data:image/png;base64," + base64(pages::k128x128Png)},
                 });
+}
+
+}  // namespace
+
+std::string renderOfflinePage(const OfflinePage& page, std::string_view productName) {
+    return renderShellPage(productName, reasonName(page.reason), textOf(page.reason), page.detail,
+                           page.retryAddress, "Try Again");
+}
+
+std::string_view reasonName(StoppedReason reason) {
+    switch (reason) {
+        case StoppedReason::Stopped:
+            return "page-stopped";
+        case StoppedReason::TooMuchMemory:
+            return "page-memory";
+    }
+    return "";
+}
+
+std::string renderStoppedPage(const StoppedPage& page, std::string_view productName) {
+    const ReasonText text =
+        page.reason == StoppedReason::TooMuchMemory
+            ? ReasonText{"The page used too much memory",
+                         "Halvardine stopped the page because it was using more of this "
+                         "computer's memory than it may. Your data on the server is safe."}
+            : ReasonText{"The page stopped unexpectedly",
+                         "Halvardine's page stopped working and was not opened again by itself, "
+                         "since it stopped again soon after it was reloaded."};
+    return renderShellPage(productName, reasonName(page.reason), text, "", page.reloadAddress,
+                           "Reload");
 }
 
 }  // namespace halvardine::desktop

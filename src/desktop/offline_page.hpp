@@ -33,4 +33,26 @@ std::string_view reasonName(OfflineReason reason);
 // desktop's light or dark preference and fits the window down to its minimum size.
 std::string renderOfflinePage(const OfflinePage& page, std::string_view productName);
 
+// Why the page's process ended, in the words the stopped page uses.
+enum class StoppedReason {
+    // It crashed, or was ended when it stopped answering.
+    Stopped,
+    // The engine ended it for using more memory than its limit.
+    TooMuchMemory,
+};
+
+struct StoppedPage {
+    StoppedReason reason = StoppedReason::Stopped;
+    // The address "Reload", F5 and Ctrl+R load.
+    std::string reloadAddress;
+};
+
+// The name a stopped reason goes by in diagnostics and test output.
+std::string_view reasonName(StoppedReason reason);
+
+// The shell's own page for a page whose process ended again soon after it was reloaded:
+// the same look as the offline page, what happened in plain words, and a "Reload" button.
+// Nothing reloads by itself from it.
+std::string renderStoppedPage(const StoppedPage& page, std::string_view productName);
+
 }  // namespace halvardine::desktop

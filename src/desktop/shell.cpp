@@ -112,13 +112,15 @@ void Shell::createWindow(const app::WindowSettings& settings) {
                  {WebViewEntry{.label = settings.label, .windowLabel = settings.label}});
     auto reference = std::make_unique<policy::WindowReference>();
     reference->windowLabel = settings.label;
-    windowStates_.insert_or_assign(settings.label, WindowState{
-                                                       .page = *pageUrl,
-                                                       .notifier = WindowNotifier(start),
-                                                       .pageLoads = PageLoadTracker(),
-                                                       .reference = std::move(reference),
-                                                       .recovery = FrontendRecovery(*pageUrl),
-                                                   });
+    windowStates_.insert_or_assign(settings.label,
+                                   WindowState{
+                                       .page = *pageUrl,
+                                       .notifier = WindowNotifier(start),
+                                       .pageLoads = PageLoadTracker(),
+                                       .reference = std::move(reference),
+                                       .recovery = FrontendRecovery(*pageUrl),
+                                       .processRecovery = PageProcessRecovery(*pageUrl),
+                                   });
     events_.emitWindowCreated(settings.label);
     events_.emitWebviewCreated(settings.label);
 }
@@ -393,6 +395,80 @@ void Shell::retryNow(std::string_view windowLabel) {
     if (state != nullptr && state->recovery.offline()) {
         ++state->retryGeneration;
         backend_.loadAddress(windowLabel, state->recovery.frontend().href());
+    }
+}
+
+}  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+
+void Shell::pageProcessEnded(std::string_view webViewLabel, PageEndReason reason) {
+    WindowState* state = stateOf(webViewLabel);
+    if (state == nullptr) {
+        return;
+    }
+    // The calls of the ended document go with it, as on a navigation: their answers, if
+    // any still come, find no callback of theirs in the next document.
+    if (state->responsiveness.prompting()) {
+        backend_.hideUnresponsivePrompt(webViewLabel);
+        notePageProcess(webViewLabel, "prompt-hidden");
+    }
+    state->responsiveness.reset();
+    const PageEndAction action = state->processRecovery.processEnded(reason, state->committedPage);
+    if (const auto* reload = std::get_if<ReloadPage>(&action)) {
+        backend_.loadAddress(webViewLabel, reload->address);
+        notePageProcess(webViewLabel, "reloaded");
+        return;
+    }
+    const StoppedPage& page = std::get<ShowStoppedPage>(action).page;
+    backend_.showOfflinePage(webViewLabel, renderStoppedPage(page, startup_.context->identity.name),
+                             page.reloadAddress);
+    notePageProcess(webViewLabel, "stopped-page", reasonName(page.reason));
+}
+
+void Shell::pageResponsive(std::string_view webViewLabel, bool responsive) {
+    WindowState* state = stateOf(webViewLabel);
+    if (state == nullptr) {
+        return;
+    }
+    if (!responsive) {
+        schedulePrompt(webViewLabel, state->responsiveness.unresponsive());
+    } else if (state->responsiveness.responsive()) {
+        backend_.hideUnresponsivePrompt(webViewLabel);
+        notePageProcess(webViewLabel, "prompt-hidden");
+    }
+}
+
+void Shell::unresponsivePromptAnswered(std::string_view webViewLabel, UnresponsiveChoice choice) {
+    WindowState* state = stateOf(webViewLabel);
+    if (state == nullptr || !state->responsiveness.prompting()) {
+        return;
+    }
+    notePageProcess(webViewLabel, "prompt-hidden");
+    if (choice == UnresponsiveChoice::Wait) {
+        schedulePrompt(webViewLabel, state->responsiveness.waitChosen());
+        return;
+    }
+    state->responsiveness.reset();
+    state->processRecovery.endRequested();
+    backend_.endPageProcess(webViewLabel);
+}
+
+void Shell::schedulePrompt(std::string_view windowLabel, unsigned stretch) {
+    backend_.postAfter(PageResponsiveness::kPatience,
+                       [this, label = std::string(windowLabel), stretch] {
+                           WindowState* state = stateOf(label);
+                           if (state != nullptr && state->responsiveness.patienceRanOut(stretch)) {
+                               backend_.showUnresponsivePrompt(label);
+                               notePageProcess(label, "prompt-shown");
+                           }
+                       });
+}
+
+void Shell::notePageProcess(std::string_view windowLabel, std::string_view what,
+                            std::string_view reason) {
+    if (pageProcessObserver_) {
+        pageProcessObserver_(windowLabel, what, reason);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "desktop/menu.hpp"
 #include "desktop/named_events.hpp"
 #include "desktop/page_load_tracker.hpp"
+#include "desktop/page_responsiveness.hpp"
 #include "desktop/queued_bodies.hpp"
 #include "desktop/shell_context.hpp"
 #include "desktop/window_notifications.hpp"
@@ -68,12 +69,25 @@ class Shell final : public desktop::EventSink {
                                     int status) override;
     void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;
     void networkChanged(bool available) override;
+    void pageProcessEnded(std::string_view webViewLabel, PageEndReason reason) override;
+    void pageResponsive(std::string_view webViewLabel, bool responsive) override;
+    void unresponsivePromptAnswered(std::string_view webViewLabel,
+                                    UnresponsiveChoice choice) override;
 
     // Told whenever a window's offline page is shown (with its reason) or the app replaces
     // it (nothing). Developer builds print it; the shipped program sets none.
     using OfflineObserver =
         std::function<void(std::string_view windowLabel, std::optional<OfflineReason> reason)>;
     void observeOffline(OfflineObserver observer) { offlineObserver_ = std::move(observer); }
+
+    // What the shell did about a window's page process: "reloaded", "stopped-page" (with
+    // the stopped page's reason), "prompt-shown" or "prompt-hidden". Developer builds print
+    // it; the shipped program sets none.
+    using PageProcessObserver = std::function<void(std::string_view windowLabel,
+                                                   std::string_view what, std::string_view reason)>;
+    void observePageProcess(PageProcessObserver observer) {
+        pageProcessObserver_ = std::move(observer);
+    }
 
   private:
     // What the shell keeps per window beside the registry, on the main thread.
@@ -85,6 +99,8 @@ class Shell final : public desktop::EventSink {
         std::string committedPage;
         std::unique_ptr<policy::WindowReference> reference;
         FrontendRecovery recovery;
+        PageProcessRecovery processRecovery;
+        PageResponsiveness responsiveness;
         // Bumped by every scheduled attempt, so that only the latest one runs.
         unsigned retryGeneration = 0;
         // The addresses its calls came from, one per transport: each call names its page
@@ -110,6 +126,10 @@ class Shell final : public desktop::EventSink {
     // Loads the frontend again after the window's next delay.
     void scheduleRetry(std::string_view windowLabel);
     void retryNow(std::string_view windowLabel);
+    // Asks about the unresponsive page once the stretch's patience has run out.
+    void schedulePrompt(std::string_view windowLabel, unsigned stretch);
+    void notePageProcess(std::string_view windowLabel, std::string_view what,
+                         std::string_view reason = "");
 
     ShellStartup startup_;
     desktop::Backend& backend_;
@@ -125,6 +145,7 @@ class Shell final : public desktop::EventSink {
     State state_ = State::Launching;
     bool networkAvailable_ = true;
     OfflineObserver offlineObserver_;
+    PageProcessObserver pageProcessObserver_;
     // Last, so that it is destroyed first: its work reaches the members above.
     WorkerPool workers_{2};
     QueuedBodies queuedBodies_;

@@ -1,6 +1,10 @@
 """The page bridge in the real web view: its globals, both transports and the gate."""
 
-from harness import OTHER_HOST, AppTestCase, TestServer
+import os
+import signal
+from pathlib import Path
+
+from harness import OTHER_HOST, AppTestCase, TestServer, poll
 
 REFUSED = "Command {} not allowed by ACL"
 
@@ -21,7 +25,8 @@ class BridgeSurface(AppTestCase):
         self.assertEqual(results["appCommand"], {"error": "Command no_such_command not found"})
         self.assertEqual(results["print"], {"error": REFUSED.format("plugin:webview|print")})
         self.assertTrue(results["bigint"]["error"].startswith("TypeError"), results["bigint"])
-        self.assertEqual(results["bigintLeftCallbacks"], 2)
+        # The call that cannot be sent takes its two callbacks with it.
+        self.assertEqual(results["bigintLeftCallbacks"], 0)
         self.assertEqual(results["channelFetch"], {"error": "data not found"})
         # A frame inside the page gets none of the bridge.
         self.assertEqual(results["frame"], {"isShell": "undefined", "ipc": "undefined"})
@@ -79,3 +84,79 @@ class RemotePage(AppTestCase):
         self.assertEqual(results["appCommand"], {"error": REFUSED.format("no_such_command")})
         self.assertEqual(results["groupCommand"], {"error": REFUSED.format("plugin:webview|print")})
         self.assertEqual(results["channelFetch"], {"error": "data not found"})
+
+
+def descendants(pid):
+    """The process ids below this one, with their command names."""
+    children = {}
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            text = stat.read_text()
+        except OSError:
+            continue
+        # The name is in parentheses and may hold spaces; the parent follows the state.
+        name = text[text.index("(") + 1:text.rindex(")")]
+        parent = int(text[text.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append((int(stat.parent.name), name))
+    found, queue = [], [pid]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child[0])
+    return found
+
+
+def ended(pid):
+    """Whether the process is gone or only waits to be reaped."""
+    try:
+        text = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return True
+    return text[text.rindex(")") + 2] == "Z"
+
+
+class NetworkProcessKilled(AppTestCase):
+    start_page = "bridge/network.html"
+
+    def test_loads_and_both_transports_work_after_the_network_process_is_killed(self):
+        answered = {
+            "scheme": {"error": REFUSED.format("plugin:window|internal_toggle_maximize")},
+            "messageHandler": {"error": "Command no_such_command not found"},
+            "subresource": 200,
+        }
+        self.assertEqual(self.server.wait_for_result("before"), answered)
+        self.server.wait_for_result("waiting")
+        network = [pid for pid, name in descendants(self.app.process.pid)
+                   if name.startswith("WebKitNetwork")]
+        self.assertEqual(len(network), 1, descendants(self.app.process.pid))
+        os.kill(network[0], signal.SIGKILL)
+        poll(lambda: ended(network[0]), 10, "the network process to end")
+
+        self.key(self.wait_for_window(), "n")
+        self.assertEqual(self.server.wait_for_result("after"), answered)
+
+
+class UnsendablePayloads(AppTestCase):
+    start_page = "bridge/unsendable.html"
+
+    def test_every_call_whose_payload_cannot_be_sent_is_rejected_on_both_transports(self):
+        results = self.server.wait_for_result("unsendable", timeout=90)
+        expected_errors = {
+            "deepArrays": "RangeError",
+            "deepArraysInAnObject": "RangeError",
+            "deepObjects": "RangeError",
+            "throwingToJSON": "Error",
+            "cycle": "TypeError",
+            "bigint": "TypeError",
+        }
+        for transport in ("scheme", "messageHandler"):
+            for payload, error in expected_errors.items():
+                with self.subTest(transport=transport, payload=payload):
+                    self.assertEqual(results[transport][payload],
+                                     {"outcome": error, "leftCallbacks": 0})
+            self.assertEqual(results[transport]["ordinary"],
+                             {"error": "Command no_such_command not found"}, transport)
+        # A payload that cannot be sent says nothing about the scheme: the calls stayed on
+        # it until the page itself blocked it.
+        self.assertEqual(results["warningsOnScheme"], 0, results["warnings"])
+        self.assertEqual(len(results["warnings"]), 1, results["warnings"])

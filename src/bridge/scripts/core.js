@@ -64,7 +64,10 @@
   }
 
   // Whichever of the two callbacks fires first settles the promise and removes
-  // both entries, so a second answer to the same call finds nothing.
+  // both entries, so a second answer to the same call finds nothing. A call that
+  // cannot be sent (a payload that cannot be written as a request: a cycle, a
+  // toJSON that throws, nesting deeper than the script stack) is rejected with
+  // that error at once, and its callbacks go with it, since no answer will come.
   function invoke(cmd, payload = {}, options) {
     return new Promise((resolve, reject) => {
       const callback = transformCallback((result) => {
@@ -75,7 +78,13 @@
         reject(failure)
         callbacks.delete(callback)
       }, true)
-      internals.ipc({ cmd, callback, error, payload, options })
+      try {
+        internals.ipc({ cmd, callback, error, payload, options })
+      } catch (unsent) {
+        callbacks.delete(callback)
+        callbacks.delete(error)
+        reject(unsent)
+      }
     })
   }
 

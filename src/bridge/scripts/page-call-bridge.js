@@ -70,13 +70,18 @@
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message
     const { contentType, data } = processIpcMessage(payload)
+    // The engine would turn an array body into text inside fetch, where a failure (an
+    // array nested deeper than the script stack can join) rejects the request like an
+    // unreachable scheme and sends the call on to the message handler. Turned into the
+    // same text here, it fails this call alone, before anything is sent.
+    const body = Array.isArray(data) ? `${data}` : data
     const headers = requestHeaders(options, contentType, callback, error)
     // The options too have no prototype, so no accessor the page put on
     // Object.prototype is asked for a member that is not given here.
     fetchResource(internals.convertFileSrc(cmd, 'ipc'), {
       __proto__: null,
       method: 'POST',
-      body: data,
+      body,
       headers,
     })
       .then((response) => readResponse(response, callback, error))
@@ -88,7 +93,13 @@
             failure
           )
           customProtocolIpcFailed = true
-          send(message)
+          // Here no caller can catch what the message handler's way throws, so the
+          // call is settled with it rather than left waiting for an answer.
+          try {
+            send(message)
+          } catch (unsent) {
+            internals.runCallback(error, unsent)
+          }
         }
       )
   }

@@ -10,7 +10,9 @@
 
 #include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_desktop_appearance.hpp"
+#include "platform/gtk/gtk_end_signals.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
+#include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -51,10 +53,11 @@ void nameApplicationForAssistiveTechnologies() {
 }  // namespace
 
 GtkBackend::GtkBackend(std::string applicationId, std::string applicationName,
-                       CaptureDevices captureDevices)
+                       CaptureDevices captureDevices, unsigned pageMemoryLimitMegabytes)
     : applicationId_(std::move(applicationId)),
       applicationName_(std::move(applicationName)),
-      captureDevices_(captureDevices) {}
+      captureDevices_(captureDevices),
+      pageMemoryLimitMegabytes_(pageMemoryLimitMegabytes) {}
 
 GtkBackend::~GtkBackend() = default;
 
@@ -91,7 +94,10 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
         const std::string message = error != nullptr ? error->message : "unknown error";
         throw std::runtime_error("cannot register the application on the session bus: " + message);
     }
-    const int status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+    const int status = [&] {
+        const EndSignals endSignals(G_APPLICATION(application_.get()));
+        return g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
+    }();
     // Quit ends the loop with the window still open: from here on its toolkit
     // signals must no longer reach the shell, which is about to go away.
     appearance_.reset();
@@ -167,7 +173,7 @@ void GtkBackend::onActivate() {
 
 WebKitWebContext* GtkBackend::webContext() {
     if (webContext_ == nullptr) {
-        webContext_ = createWebContext(*this, applicationId_);
+        webContext_ = createWebContext(*this, applicationId_, pageMemoryLimitMegabytes_);
     }
     return webContext_.get();
 }
@@ -257,6 +263,24 @@ void GtkBackend::showOfflinePage(std::string_view webViewLabel, std::string html
         // rather than adding to the history; with no base, it reaches nothing else.
         webkit_web_view_load_alternate_html(window->webView, html.c_str(), address.c_str(),
                                             nullptr);
+    }
+}
+
+void GtkBackend::showUnresponsivePrompt(std::string_view webViewLabel) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        showPrompt(*window);
+    }
+}
+
+void GtkBackend::hideUnresponsivePrompt(std::string_view webViewLabel) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        hidePrompt(*window);
+    }
+}
+
+void GtkBackend::endPageProcess(std::string_view webViewLabel) {
+    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+        webkit_web_view_terminate_web_process(window->webView);
     }
 }
 

@@ -32,9 +32,11 @@ class GtkBackend final : public desktop::Backend {
         std::function<void(std::string_view windowLabel, const desktop::ContextMenuReport&)>;
 
     // The identifier names the program, its windows' class and its application id; the
-    // name is what people read.
+    // name is what people read. pageMemoryLimitMegabytes is a test build's own limit for
+    // the page's process; 0 sizes it from the machine.
     GtkBackend(std::string applicationId, std::string applicationName,
-               CaptureDevices captureDevices = CaptureDevices::Real);
+               CaptureDevices captureDevices = CaptureDevices::Real,
+               unsigned pageMemoryLimitMegabytes = 0);
     ~GtkBackend() override;
 
     // Developer builds only: the end-to-end tests read the menus through it.
@@ -54,6 +56,9 @@ class GtkBackend final : public desktop::Backend {
     void loadAddress(std::string_view webViewLabel, std::string address) override;
     void showOfflinePage(std::string_view webViewLabel, std::string html,
                          std::string address) override;
+    void showUnresponsivePrompt(std::string_view webViewLabel) override;
+    void hideUnresponsivePrompt(std::string_view webViewLabel) override;
+    void endPageProcess(std::string_view webViewLabel) override;
 
     // Reached from the toolkit's C callbacks.
     desktop::EventSink& sink() { return *sink_; }
@@ -81,6 +86,7 @@ class GtkBackend final : public desktop::Backend {
     std::string applicationName_;
     CaptureDevices captureDevices_;
     ContextMenuObserver contextMenuObserver_;
+    unsigned pageMemoryLimitMegabytes_;
     desktop::EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
     std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;

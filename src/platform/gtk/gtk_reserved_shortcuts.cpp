@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 
 #include <string>
+#include <utility>
 
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
@@ -21,11 +22,8 @@ bool sameShortcut(guint keyA, GdkModifierType modsA, guint keyB, GdkModifierType
            (modsA & relevant) == (modsB & relevant);
 }
 
-// The reserved action the accelerator belongs to, or nullptr.
-const char* reservedActionFor(GtkApplication* application, const char* accelerator) {
-    guint key = 0;
-    GdkModifierType mods{};
-    gtk_accelerator_parse(accelerator, &key, &mods);
+// The reserved action the shortcut belongs to, or nullptr.
+const char* reservedActionFor(GtkApplication* application, guint key, GdkModifierType mods) {
     if (key == 0) {
         return nullptr;
     }
@@ -46,12 +44,25 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
     return nullptr;
 }
 
+const char* reservedActionFor(GtkApplication* application, const char* accelerator) {
+    guint key = 0;
+    GdkModifierType mods{};
+    gtk_accelerator_parse(accelerator, &key, &mods);
+    return reservedActionFor(application, key, mods);
+}
+
+// How long after its press a reserved key still counts as waiting for the page: the
+// engine calls a page unresponsive about three seconds after an event it did not take.
+constexpr gint64 kKeyWaitMicroseconds = 10 * G_USEC_PER_SEC;
+
 void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
                     GtkWindowHandle* window) {
     const auto accelerator = postedText(result);
     if (!accelerator) {
         return;
     }
+    // The page answered the key; the shell does not carry it out a second time.
+    window->reservedKey = {};
     GtkApplication* application = window->backend.application();
     if (const char* action = reservedActionFor(application, accelerator->c_str())) {
         g_action_group_activate_action(G_ACTION_GROUP(application), action, nullptr);
@@ -59,6 +70,43 @@ void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
 }
 
 }  // namespace
+
+bool reservedKeyPressed(GtkWindowHandle& window, const GdkEventKey* event) {
+    // The press came back from the page's process after the shell carried it out.
+    if (window.reservedKeyCarriedOut != 0 && event->time == window.reservedKeyCarriedOut) {
+        return true;
+    }
+    // The press came back unused: the menu's accelerator carries it out as usual.
+    if (window.reservedKey.action != nullptr && event->time == window.reservedKey.time) {
+        window.reservedKey = {};
+        return false;
+    }
+    GtkApplication* application = window.backend.application();
+    const char* action =
+        reservedActionFor(application, event->keyval, static_cast<GdkModifierType>(event->state));
+    if (action == nullptr) {
+        return false;
+    }
+    // A page that does not answer would never see the key nor hand it back.
+    if (!webkit_web_view_get_is_web_process_responsive(window.webView)) {
+        g_action_group_activate_action(G_ACTION_GROUP(application), action, nullptr);
+        return true;
+    }
+    window.reservedKey = {
+        .action = action, .time = event->time, .pressedAt = g_get_monotonic_time()};
+    return false;
+}
+
+void carryOutWaitingReservedKey(GtkWindowHandle& window) {
+    const auto waiting = std::exchange(window.reservedKey, {});
+    if (waiting.action == nullptr ||
+        g_get_monotonic_time() - waiting.pressedAt > kKeyWaitMicroseconds) {
+        return;
+    }
+    window.reservedKeyCarriedOut = waiting.time;
+    g_action_group_activate_action(G_ACTION_GROUP(window.backend.application()), waiting.action,
+                                   nullptr);
+}
 
 void watchCancelledKeys(GtkWindowHandle& window, WebKitUserContentManager* manager,
                         const char* world) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace halvardine::platform::gtk {
@@ -16,5 +17,16 @@ struct GtkWindowHandle;
 // cancelled keys, and its message handler.
 void watchCancelledKeys(GtkWindowHandle& window, WebKitUserContentManager* manager,
                         const char* world);
+
+// While the page's process hangs, keys sent to it never come back, so the shortcuts
+// could not wait for it. Called for every key press on the window before the web view
+// sees it: a reserved shortcut is carried out at once when the engine already knows the
+// page does not answer (true: the key goes no further); otherwise it is remembered until
+// the page answers it.
+bool reservedKeyPressed(GtkWindowHandle& window, const GdkEventKey* event);
+// The engine found the page not answering: a reserved shortcut it swallowed in the last
+// seconds is carried out now, and its press, should the page hand it back later, is
+// dropped.
+void carryOutWaitingReservedKey(GtkWindowHandle& window);
 
 }  // namespace halvardine::platform::gtk

@@ -20,7 +20,10 @@ class GtkBackend;
 // ($XDG_DATA_HOME/<identifier>), the HTTP cache in the cache directory
 // ($XDG_CACHE_HOME/<identifier>). When a directory cannot be made or written, the
 // app runs with what it can keep and says so once on standard error.
-GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend,
-                                              const std::string& applicationId);
+//
+// The page's process may use memory up to a limit sized from the machine (or the test
+// build's own, when not 0); the engine ends a process that goes past it.
+GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::string& applicationId,
+                                              unsigned pageMemoryLimitMegabytes);
 
 }  // namespace halvardine::platform::gtk

@@ -5,6 +5,8 @@
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_file_chooser.hpp"
 #include "platform/gtk/gtk_file_drags.hpp"
+#include "platform/gtk/gtk_page_process.hpp"
+#include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window_facts.hpp"
 
@@ -29,7 +31,10 @@ void onDestroy(GtkWidget*, GtkWindowHandle* handle) {
 // and every key the page listens for would never reach it. The web view tries
 // first; WebKitGTK hands keys it did not use back to the window, and only then do
 // mnemonics and the menu's accelerators run.
-gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, GtkWindowHandle*) {
+gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, GtkWindowHandle* handle) {
+    if (reservedKeyPressed(*handle, event)) {
+        return TRUE;
+    }
     GtkWindow* window = GTK_WINDOW(widget);
     if (gtk_window_propagate_key_event(window, event)) {
         return TRUE;
@@ -128,6 +133,7 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
         connectFileDrags(*this);
     }
     connectFileChooser(*this);
+    connectPageProcess(*this);
 
     if (settings.visible) {
         if (settings.focus) {
@@ -164,9 +170,15 @@ void GtkWindowHandle::detach() {
             *source = 0;
         }
     }
+    hidePrompt(*this);
     g_signal_handlers_disconnect_by_data(window, this);
     g_signal_handlers_disconnect_by_data(webView, this);
     detachWebView(*this);
+    // A page's process that does not answer would not notice the window going away, and
+    // would outlive the app for a while: it is ended now, its end reported to no one.
+    if (!webkit_web_view_get_is_web_process_responsive(webView)) {
+        webkit_web_view_terminate_web_process(webView);
+    }
 }
 
 }  // namespace halvardine::platform::gtk

@@ -31,6 +31,16 @@ struct GtkWindowHandle {
     GtkWidget* window = nullptr;
     WebKitWebView* webView = nullptr;
     bool fullscreen = false;
+    // The prompt about a page that does not answer, while it shows.
+    GtkWidget* prompt = nullptr;
+    // The last reserved shortcut sent to the page and not yet answered by it, and the
+    // time of the last one the shell carried out for a page that did not answer.
+    struct ReservedKey {
+        const char* action = nullptr;
+        guint32 time = 0;
+        gint64 pressedAt = 0;
+    } reservedKey;
+    guint32 reservedKeyCarriedOut = 0;
 
     // What the fact watchers remember between signals. Positions count only once the
     // window manager has shown the window: before that the toolkit reports where the

@@ -138,5 +138,116 @@ TEST(OfflinePage, NamesTheCertificateProblemAndEscapesWhatItShows) {
     EXPECT_EQ(html.find("__HTML_"), std::string::npos);
 }
 
+// A clock the test moves by hand.
+struct FakeClock {
+    std::chrono::steady_clock::time_point now{};
+    PageProcessRecovery::Clock clock() {
+        return [this] { return now; };
+    }
+};
+
+std::string whatShows(const PageEndAction& action) {
+    if (const auto* reload = std::get_if<ReloadPage>(&action)) {
+        return "reload " + reload->address;
+    }
+    const StoppedPage& page = std::get<ShowStoppedPage>(action).page;
+    return std::string(reasonName(page.reason)) + " " + page.reloadAddress;
+}
+
+TEST(PageProcessRecovery, TheFirstEndReloadsAndAnotherWithinAMinuteShowsTheStoppedPage) {
+    using std::chrono::seconds;
+    struct End {
+        seconds after;  // since the previous end
+        PageEndReason reason;
+        const char* committed;
+        const char* shows;
+    };
+    struct Case {
+        const char* what;
+        std::vector<End> ends;
+    };
+    const Case cases[] = {
+        {"a crash reloads the app's own document, with its query",
+         {{seconds(0), PageEndReason::Crashed, "https://app.example.com/desktop/books?year=2026",
+           "reload https://app.example.com/desktop/books?year=2026"}}},
+        {"a page of another site reloads the frontend",
+         {{seconds(0), PageEndReason::Crashed, "https://other.example.org/help",
+           "reload https://app.example.com/desktop"}}},
+        {"nothing committed yet reloads the frontend",
+         {{seconds(0), PageEndReason::Crashed, "", "reload https://app.example.com/desktop"}}},
+        {"two crashes within a minute",
+         {{seconds(0), PageEndReason::Crashed, kFrontend, "reload https://app.example.com/desktop"},
+          {seconds(59), PageEndReason::Crashed, kFrontend,
+           "page-stopped https://app.example.com/desktop"}}},
+        {"too much memory twice",
+         {{seconds(0), PageEndReason::ExceededMemoryLimit, kFrontend,
+           "reload https://app.example.com/desktop"},
+          {seconds(3), PageEndReason::ExceededMemoryLimit, kFrontend,
+           "page-memory https://app.example.com/desktop"}}},
+        {"a crash, then ended by the shell unasked",
+         {{seconds(0), PageEndReason::Crashed, kFrontend, "reload https://app.example.com/desktop"},
+          {seconds(1), PageEndReason::EndedByShell, kFrontend,
+           "page-stopped https://app.example.com/desktop"}}},
+        {"two crashes a minute apart reload both times",
+         {{seconds(0), PageEndReason::Crashed, kFrontend, "reload https://app.example.com/desktop"},
+          {seconds(60), PageEndReason::Crashed, kFrontend,
+           "reload https://app.example.com/desktop"}}},
+        {"the stopped page does not restart the minute: a third end soon after still shows it",
+         {{seconds(0), PageEndReason::Crashed, kFrontend, "reload https://app.example.com/desktop"},
+          {seconds(10), PageEndReason::Crashed, kFrontend,
+           "page-stopped https://app.example.com/desktop"},
+          {seconds(20), PageEndReason::Crashed, kFrontend,
+           "page-stopped https://app.example.com/desktop"},
+          {seconds(60), PageEndReason::Crashed, kFrontend,
+           "reload https://app.example.com/desktop"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeClock time;
+        PageProcessRecovery subject(*url::Url::parse(kFrontend), time.clock());
+        for (const End& end : c.ends) {
+            time.now += end.after;
+            EXPECT_EQ(whatShows(subject.processEnded(end.reason, end.committed)), end.shows);
+        }
+    }
+}
+
+TEST(PageProcessRecovery, AReloadTheUserAskedForAlwaysReloadsAndCountsTowardsNothing) {
+    FakeClock time;
+    PageProcessRecovery subject(*url::Url::parse(kFrontend), time.clock());
+    EXPECT_EQ(whatShows(subject.processEnded(PageEndReason::Crashed, kFrontend)),
+              "reload https://app.example.com/desktop");
+    for (int i = 0; i < 3; ++i) {
+        time.now += std::chrono::seconds(1);
+        subject.endRequested();
+        EXPECT_EQ(whatShows(subject.processEnded(PageEndReason::EndedByShell, kFrontend)),
+                  "reload https://app.example.com/desktop");
+    }
+    // The crash's minute still runs: the next crash shows the stopped page.
+    EXPECT_EQ(whatShows(subject.processEnded(PageEndReason::Crashed, kFrontend)),
+              "page-stopped https://app.example.com/desktop");
+}
+
+TEST(StoppedPage, SaysWhatHappenedOffersReloadAndEscapesItsAddress) {
+    struct Case {
+        StoppedReason reason;
+        const char* heading;
+    };
+    for (const Case& c : {Case{StoppedReason::Stopped, "The page stopped unexpectedly"},
+                          Case{StoppedReason::TooMuchMemory, "The page used too much memory"}}) {
+        SCOPED_TRACE(c.heading);
+        const std::string html = renderStoppedPage(
+            {.reason = c.reason, .reloadAddress = "https://app.example.com/desktop?a=\"b\""},
+            "Halvardine");
+        EXPECT_NE(html.find(c.heading), std::string::npos);
+        EXPECT_NE(html.find(">Reload</button>"), std::string::npos);
+        EXPECT_NE(html.find("data-reason=\"" + std::string(reasonName(c.reason)) + "\""),
+                  std::string::npos);
+        EXPECT_NE(html.find("data-retry=\"https://app.example.com/desktop?a=&quot;b&quot;\""),
+                  std::string::npos);
+        EXPECT_EQ(html.find("__HTML_"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace halvardine::desktop

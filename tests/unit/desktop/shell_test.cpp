@@ -46,6 +46,9 @@ class FakeBackend final : public desktop::Backend {
     void showOfflinePage(std::string_view, std::string html, std::string address) override {
         offlinePages.emplace_back(std::move(html), std::move(address));
     }
+    void showUnresponsivePrompt(std::string_view) override { prompts.push_back("shown"); }
+    void hideUnresponsivePrompt(std::string_view) override { prompts.push_back("hidden"); }
+    void endPageProcess(std::string_view) override { ++pageProcessesEnded; }
 
     desktop::EventSink* sink_ = nullptr;
     bool failCreate = false;
@@ -58,6 +61,8 @@ class FakeBackend final : public desktop::Backend {
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
     std::vector<std::string> loaded;
     std::vector<std::pair<std::string, std::string>> offlinePages;
+    std::vector<std::string> prompts;
+    int pageProcessesEnded = 0;
 };
 
 class ShellLifecycle : public ::testing::Test {
@@ -175,6 +180,61 @@ TEST_F(ShellLifecycle, CameraAndMicrophoneAreJudgedByTheCommittedPage) {
     shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com:8443/x");
     EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "another port is another site";
     EXPECT_FALSE(shell.mediaCaptureAllowed("unknown"));
+}
+
+}  // namespace
+}  // namespace halvardine::desktop
+
+namespace halvardine::desktop {
+namespace {
+
+TEST_F(ShellLifecycle, AnEndedPageReloadsItsDocumentOnceThenShowsTheStoppedPage) {
+    shell.ready();
+    shell.pageLoad("main", PageLoadEvent::Started, "https://app.example.com/desktop/books");
+    shell.pageProcessEnded("main", PageEndReason::Crashed);
+    EXPECT_EQ(backend.loaded, std::vector<std::string>{"https://app.example.com/desktop/books"});
+    EXPECT_TRUE(backend.offlinePages.empty());
+
+    shell.pageLoad("main", PageLoadEvent::Started, "https://app.example.com/desktop/books");
+    shell.pageProcessEnded("main", PageEndReason::ExceededMemoryLimit);
+    EXPECT_EQ(backend.loaded.size(), 1u) << "no second reload within the minute";
+    ASSERT_EQ(backend.offlinePages.size(), 1u);
+    EXPECT_NE(backend.offlinePages[0].first.find("The page used too much memory"),
+              std::string::npos);
+    EXPECT_EQ(backend.offlinePages[0].second, "https://app.example.com/desktop/books");
+    // The stopped page waits for the user: nothing is tried again by itself.
+    shell.pageLoad("main", PageLoadEvent::Started, "https://app.example.com/desktop/books");
+    EXPECT_TRUE(backend.delayed.empty());
+}
+
+TEST_F(ShellLifecycle, AnUnresponsivePageIsOfferedWaitAndReloadAfterItsPatience) {
+    shell.ready();
+    shell.pageLoad("main", PageLoadEvent::Started, "https://app.example.com/desktop");
+    shell.pageResponsive("main", false);
+    ASSERT_EQ(backend.delayed.size(), 1u);
+    EXPECT_EQ(backend.delayed[0].first, std::chrono::seconds(5));
+    backend.delayed[0].second();
+    EXPECT_EQ(backend.prompts, std::vector<std::string>{"shown"});
+
+    // Wait: asked again only once another stretch has passed.
+    shell.unresponsivePromptAnswered("main", UnresponsiveChoice::Wait);
+    ASSERT_EQ(backend.delayed.size(), 2u);
+    backend.delayed[1].second();
+    EXPECT_EQ(backend.prompts, (std::vector<std::string>{"shown", "shown"}));
+
+    // The page answers: the prompt goes away by itself.
+    shell.pageResponsive("main", true);
+    EXPECT_EQ(backend.prompts, (std::vector<std::string>{"shown", "shown", "hidden"}));
+
+    // Reload ends the page's process, and its end reloads even after a crash's reload.
+    shell.pageProcessEnded("main", PageEndReason::Crashed);
+    shell.pageResponsive("main", false);
+    backend.delayed.back().second();
+    shell.unresponsivePromptAnswered("main", UnresponsiveChoice::Reload);
+    EXPECT_EQ(backend.pageProcessesEnded, 1);
+    shell.pageProcessEnded("main", PageEndReason::EndedByShell);
+    EXPECT_EQ(backend.loaded.size(), 2u);
+    EXPECT_TRUE(backend.offlinePages.empty());
 }
 
 }  // namespace
