@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "app/invoke_key.hpp"
 #include "app/startup.hpp"
@@ -20,7 +21,7 @@ int main() {
     using namespace halvardine;
     app::prepareProcess();
 
-    platform::gtk::GtkBackend backend("com.brackenfold.halvardine",
+    platform::gtk::GtkBackend backend("com.brackenfold.halvardine", "Halvardine",
                                       kMockCaptureDevices
                                           ? platform::gtk::GtkBackend::CaptureDevices::Mock
                                           : platform::gtk::GtkBackend::CaptureDevices::Real,
@@ -45,6 +46,10 @@ int main() {
         if constexpr (kPrintNamedEvents) {
             desktop::printNamedEvents(shell.events(), stdout);
             desktop::printOfflinePages(shell, stdout);
+            backend.observeContextMenus(
+                [](std::string_view label, const desktop::ContextMenuReport& report) {
+                    desktop::printContextMenu(label, report, stdout);
+                });
             desktop::printPageProcess(shell, stdout);
         }
         return shell.run();

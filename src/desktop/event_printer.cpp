@@ -12,6 +12,14 @@ void writeLine(std::FILE* stream, const nlohmann::json& line) {
     std::fflush(stream);
 }
 
+nlohmann::json menuItems(const std::vector<ContextMenuItem>& items) {
+    auto list = nlohmann::json::array();
+    for (const ContextMenuItem& item : items) {
+        list.push_back({{"action", contextMenuActionName(item.action)}, {"label", item.label}});
+    }
+    return list;
+}
+
 }  // namespace
 
 void printNamedEvents(EventBus& events, std::FILE* stream) {
@@ -36,6 +44,15 @@ void printOfflinePages(Shell& shell, std::FILE* stream) {
                              {"reason", reason ? nlohmann::json(reasonName(*reason))
                                                : nlohmann::json(nullptr)}}}});
     });
+}
+
+void printContextMenu(std::string_view windowLabel, const ContextMenuReport& report,
+                      std::FILE* stream) {
+    writeLine(stream, {{"event", "context-menu"},
+                       {"payload",
+                        {{"window", windowLabel},
+                         {"kept", menuItems(report.kept)},
+                         {"removed", menuItems(report.removed)}}}});
 }
 
 }  // namespace halvardine::desktop

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
+#include "desktop/context_menu.hpp"
 #include "desktop/named_events.hpp"
 #include "desktop/shell.hpp"
 
@@ -17,6 +19,13 @@ void printNamedEvents(EventBus& events, std::FILE* stream);
 // a null reason when the app replaced the offline page. Not a named event: no page could
 // ever listen for it.
 void printOfflinePages(Shell& shell, std::FILE* stream);
+
+// Writes what became of one context menu of a window's page, in the same form:
+// {"event": "context-menu", "payload": {"window": label, "kept": [...], "removed": [...]}},
+// each entry {"action": name, "label": text}. Not a named event either: the page never
+// hears of its context menu.
+void printContextMenu(std::string_view windowLabel, const ContextMenuReport& report,
+                      std::FILE* stream);
 
 // Writes what the shell does about a window's page process, in the same form:
 // {"event": "page-process", "payload": {"window": label, "what": ..., "reason": ...}}

@@ -92,10 +92,13 @@ def end_process(process, terminate=True):
 
 
 class Display:
-    """Xvfb on a free display number, openbox, and one session bus."""
+    """Xvfb on a free display number, openbox, and one session bus. With accessibility,
+    also the accessibility bus, and programs started on the display load their bridge to
+    it; without, they are told not to (NO_AT_BRIDGE), which spares them its start-up."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, accessibility=False):
         self.workdir = Path(workdir)
+        self.accessibility = accessibility
         self.processes = []
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
@@ -113,6 +116,8 @@ class Display:
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env, text=True)
         self.processes.append(bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        if accessibility:
+            self._start_accessibility_bus()
         self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(self.openbox)
@@ -125,13 +130,30 @@ class Display:
                 break
             time.sleep(0.05)  # polling an external process: nothing to wait on
 
+    def _start_accessibility_bus(self):
+        """The bus launcher takes its name on the session bus once the accessibility bus
+        runs; a program that asked before then would have the session bus start another."""
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.processes.append(launcher)
+
+        def owned():
+            probe = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.a11y.Bus"], env=self.env, capture_output=True, text=True)
+            return "boolean true" in probe.stdout
+        poll(owned, DEFAULT_TIMEOUT, "the accessibility bus")
+
     def _environment(self):
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("WAYLAND", "XDG_", "DBUS_"))}
         env["DISPLAY"] = self.name
         env["GDK_BACKEND"] = "x11"
         env["GSETTINGS_BACKEND"] = "memory"
-        env["NO_AT_BRIDGE"] = "1"
+        if not self.accessibility:
+            env["NO_AT_BRIDGE"] = "1"
         for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"):
             path = self.workdir / name.lower()
             path.mkdir(mode=0o700, exist_ok=True)
@@ -418,6 +440,8 @@ class AppTestCase(unittest.TestCase):
     zoom_hotkeys = False
     # The session the app runs in: X (Xvfb with openbox), or wayland.WaylandDisplay.
     display_class = Display
+    # True runs the accessibility bus on the X display, and the app with its bridge to it.
+    accessibility = False
     # False serves the frontend with a certificate from an authority nobody trusts.
     trusted_certificate = True
     # True starts a second server (self.other), on another port under another host name:
@@ -428,7 +452,8 @@ class AppTestCase(unittest.TestCase):
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
         self.addCleanup(shutil.rmtree, self.workdir, ignore_errors=True)
-        self.display = self.display_class(self.workdir)
+        options = {"accessibility": True} if self.accessibility else {}
+        self.display = self.display_class(self.workdir, **options)
         self.addCleanup(self.display.close)
         self.server = TestServer(self.start_page, trusted=self.trusted_certificate,
                                  port=frontend_port())

@@ -67,3 +67,30 @@ class ReservedShortcuts(AppTestCase):
             self.server.wait_for_result("cancelled", count=count)
             poll(lambda: ("_NET_WM_STATE_FULLSCREEN" in window_state(self.display, window)) == full,
                  DEFAULT_TIMEOUT, f"full screen {'on' if full else 'off'}")
+
+
+class MenuRepaint(AppTestCase):
+    start_page = "still.html"
+
+    def picture(self, window):
+        return subprocess.run(["import", "-window", window, "rgb:-"], env=self.display.env,
+                              capture_output=True, check=True, timeout=DEFAULT_TIMEOUT).stdout
+
+    def test_the_page_under_a_closed_menu_is_drawn_again(self):
+        # On a screen without a compositing manager, as here, what a menu covered has to
+        # be drawn again by the window once the menu goes.
+        window = self.wait_for_window()
+        self.server.wait_for_result("loaded")
+        before = poll(lambda: [self.picture(window)] if self.picture(window) == self.picture(window)
+                      else None, DEFAULT_TIMEOUT, "a still picture of the page")[0]
+        for mnemonic in ("alt+e", "alt+v"):
+            with self.subTest(mnemonic):
+                shown = len(self.app_windows())
+                self.key(window, mnemonic)
+                poll(lambda: len(self.app_windows()) > shown, DEFAULT_TIMEOUT, "the menu")
+                self.assertNotEqual(self.picture(window), before)
+                self.display.xdotool("key", "Escape")
+                poll(lambda: len(self.app_windows()) == shown, DEFAULT_TIMEOUT, "the menu gone")
+                # Drawn again with the menu's going, not with the page's next frame: the
+                # page never draws again by itself.
+                poll(lambda: self.picture(window) == before, 5, "the page drawn whole again")

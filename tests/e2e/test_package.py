@@ -67,7 +67,7 @@ class Installing(unittest.TestCase):
     def test_debian_tools_find_no_error(self):
         package = self.build_package()
         fields = {name: run(["dpkg-deb", "-f", package, name]).stdout.strip()
-                  for name in ("Package", "Version", "Description", "Depends")}
+                  for name in ("Package", "Version", "Description", "Depends", "Recommends")}
         self.assertEqual(fields["Package"], "halvardine-desktop")
         self.assertEqual(fields["Version"], "0.1.0")
         self.assertTrue(fields["Description"].startswith(
@@ -75,6 +75,8 @@ class Installing(unittest.TestCase):
         # From the libraries the program links, not a list kept by hand.
         for library in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libc6"):
             self.assertIn(library, fields["Depends"])
+        # Spell checking needs a dictionary: the fallback language's, or any other.
+        self.assertEqual(fields["Recommends"], "hunspell-en-us | hunspell-dictionary")
 
         lintian = run(["lintian", "--fail-on", "error", package])
         self.assertEqual(lintian.returncode, 0, lintian.stdout + lintian.stderr)

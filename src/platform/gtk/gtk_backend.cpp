@@ -36,11 +36,26 @@ void presentOnCurrentWorkspace(GtkWindow* window) {
     gtk_window_present(window);
 }
 
+// GTK 3's object for the whole application, which assistive technologies read its name
+// from, answers with the program name whatever name it is given, so screen readers would
+// announce the identifier. Its class is the only one of its kind, made for this object;
+// its answer becomes the application name.
+void nameApplicationForAssistiveTechnologies() {
+    AtkObject* root = atk_get_root();
+    if (root == nullptr) {
+        return;
+    }
+    ATK_OBJECT_GET_CLASS(root)->get_name = [](AtkObject*) -> const gchar* {
+        return g_get_application_name();
+    };
+}
+
 }  // namespace
 
-GtkBackend::GtkBackend(std::string applicationId, CaptureDevices captureDevices,
-                       unsigned pageMemoryLimitMegabytes)
+GtkBackend::GtkBackend(std::string applicationId, std::string applicationName,
+                       CaptureDevices captureDevices, unsigned pageMemoryLimitMegabytes)
     : applicationId_(std::move(applicationId)),
+      applicationName_(std::move(applicationName)),
       captureDevices_(captureDevices),
       pageMemoryLimitMegabytes_(pageMemoryLimitMegabytes) {}
 
@@ -53,12 +68,16 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     // entry names as its StartupWMClass. The program name must be set before the display
     // opens.
     g_set_prgname(applicationId_.c_str());
+    // The name people read, wherever GLib and GTK name the application to them, while the
+    // identifier above stays what machines match.
+    g_set_application_name(applicationName_.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         throw std::runtime_error("failed to initialize GTK: cannot open display");
     }
     // GTK's start-up sets the class from the program name with its first letter capitalised;
     // it is set again here, before any window is made.
     gdk_set_program_class(applicationId_.c_str());
+    nameApplicationForAssistiveTechnologies();
     sink_ = &sink;
     menu_ = &menu;
     application_ =

@@ -3,12 +3,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "desktop/backend.hpp"
+#include "desktop/context_menu.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 
 namespace halvardine::platform::gtk {
@@ -25,12 +27,22 @@ class GtkBackend final : public desktop::Backend {
     // that capture requests reach the shell on machines without devices.
     enum class CaptureDevices { Real, Mock };
 
-    // pageMemoryLimitMegabytes is a test build's own limit for the page's process; 0
-    // sizes it from the machine.
-    explicit GtkBackend(std::string applicationId,
-                        CaptureDevices captureDevices = CaptureDevices::Real,
-                        unsigned pageMemoryLimitMegabytes = 0);
+    // Hears what the shell made of every context menu of a page, by window label.
+    using ContextMenuObserver =
+        std::function<void(std::string_view windowLabel, const desktop::ContextMenuReport&)>;
+
+    // The identifier names the program, its windows' class and its application id; the
+    // name is what people read. pageMemoryLimitMegabytes is a test build's own limit for
+    // the page's process; 0 sizes it from the machine.
+    GtkBackend(std::string applicationId, std::string applicationName,
+               CaptureDevices captureDevices = CaptureDevices::Real,
+               unsigned pageMemoryLimitMegabytes = 0);
     ~GtkBackend() override;
+
+    // Developer builds only: the end-to-end tests read the menus through it.
+    void observeContextMenus(ContextMenuObserver observer) {
+        contextMenuObserver_ = std::move(observer);
+    }
 
     std::string_view osName() const override { return "linux"; }
     int run(desktop::EventSink& sink, const desktop::Menu& menu) override;
@@ -55,6 +67,10 @@ class GtkBackend final : public desktop::Backend {
     WebKitWebContext* webContext();
     GtkWindowHandle* activeWindow();
     bool mockCaptureDevices() const { return captureDevices_ == CaptureDevices::Mock; }
+    bool reportsContextMenus() const { return static_cast<bool>(contextMenuObserver_); }
+    void reportContextMenu(std::string_view windowLabel, const desktop::ContextMenuReport& report) {
+        contextMenuObserver_(windowLabel, report);
+    }
     GtkWindowHandle* findWindow(std::string_view label);
     void forgetWindow(std::string_view label);
     void onActivate();
@@ -67,7 +83,9 @@ class GtkBackend final : public desktop::Backend {
     void watchNetwork();
 
     std::string applicationId_;
+    std::string applicationName_;
     CaptureDevices captureDevices_;
+    ContextMenuObserver contextMenuObserver_;
     unsigned pageMemoryLimitMegabytes_;
     desktop::EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;

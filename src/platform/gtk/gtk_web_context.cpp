@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "app/database_file.hpp"
 #include "desktop/page_memory_limit.hpp"
+#include "desktop/spell_checking.hpp"
 #include "desktop/web_view_rules.hpp"
 #include "platform/gtk/gtk_scheme_handlers.hpp"
 
@@ -100,6 +103,30 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
     }
 }
 
+std::optional<std::string_view> variable(const char* name) {
+    const char* value = g_getenv(name);
+    return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
+}
+
+// Text fields are checked in the user's languages, as the locale names them. The engine
+// skips a language it has no dictionary for, so a language the machine lacks costs nothing.
+void enableSpellChecking(WebKitWebContext* context) {
+    const std::vector<std::string> languages = desktop::spellCheckingLanguages({
+        .language = variable("LANGUAGE"),
+        .lcAll = variable("LC_ALL"),
+        .lcMessages = variable("LC_MESSAGES"),
+        .lang = variable("LANG"),
+    });
+    std::vector<const char*> names;
+    names.reserve(languages.size() + 1);
+    for (const std::string& language : languages) {
+        names.push_back(language.c_str());
+    }
+    names.push_back(nullptr);
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
+    webkit_web_context_set_spell_checking_languages(context, names.data());
+}
+
 // The engine never ends a page's process for its memory unless given a kill threshold:
 // at 1 the process ends once it uses the whole limit, after the engine has tried to
 // free memory at its lower thresholds.
@@ -137,6 +164,7 @@ GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::st
     // Any site can end up in the window, so web content runs sandboxed.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     registerSchemes(backend, context.get());
+    enableSpellChecking(context.get());
     g_signal_connect(context.get(), "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     return context;
 }

@@ -12,7 +12,8 @@ class GtkBackend;
 
 // The one web context every web view of the application shares: its website data
 // kept where the desktop expects it, web content sandboxed, and the shell's "ipc"
-// and page-asset schemes registered with the security properties they need.
+// and page-asset schemes registered with the security properties they need, and its
+// text fields spell checked in the languages of the user's locale.
 //
 // Website data lives under the application identifier in the XDG base directories:
 // cookies, local storage, IndexedDB, service workers and HSTS in the data directory

@@ -6,7 +6,9 @@
 #include "bridge/scripts/script_renderer.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/gtk_drawing_mode.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
+#include "platform/gtk/gtk_page_context_menu.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_side_buttons.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
@@ -91,12 +93,14 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup
     if (settings.userAgent) {
         webkit_settings_set_user_agent(webSettings, settings.userAgent->c_str());
     }
+    followScreenCompositing(webView);
 
     g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
     window.webView = webView;
     connectLoadFailures(window);
     connectWebViewDecisions(window);
     connectSideButtons(window);
+    connectPageContextMenu(window);
     return webView;
 }
 
