@@ -53,7 +53,7 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
 
 // How long after its press a reserved key still counts as waiting for the page: the
 // engine calls a page unresponsive about three seconds after an event it did not take.
-constexpr gint64 kKeyWaitMicroseconds = 10 * G_USEC_PER_SEC;
+constexpr gint64 kKeyWaitMicroseconds = gint64{10} * G_USEC_PER_SEC;
 
 void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
                     GtkWindowHandle* window) {
