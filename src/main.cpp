@@ -15,11 +15,15 @@
 #include "desktop/event_printer.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/shell_context.hpp"
+#include "desktop/translation.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 int main() {
     using namespace halvardine;
     app::prepareProcess();
+    // Before anything is translated: the menu is built with the shell. The locale itself is
+    // set from the environment by GTK's initialisation in the backend, which comes first.
+    desktop::bindTranslations(kLocaleDirectory);
 
     platform::gtk::GtkBackend backend("com.brackenfold.halvardine", "Halvardine",
                                       kMockCaptureDevices
