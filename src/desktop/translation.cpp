@@ -2,6 +2,9 @@
 
 #include <libintl.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace halvardine::desktop {
 
 const char* tr(const char* text) {
@@ -43,8 +46,17 @@ std::string translationLanguage() {
     return "en";
 }
 
-void bindTranslations(const char* localeDirectory) {
-    bindtextdomain(kTextDomain, localeDirectory);
+void bindTranslations(std::string_view localeDirectory) {
+    std::filesystem::path folder(localeDirectory);
+    if (folder.is_relative()) {
+        std::error_code error;
+        const std::filesystem::path program =
+            std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error) {
+            folder = (program.parent_path() / folder).lexically_normal();
+        }
+    }
+    bindtextdomain(kTextDomain, folder.c_str());
     bind_textdomain_codeset(kTextDomain, "UTF-8");
 }
 

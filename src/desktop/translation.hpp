@@ -26,8 +26,10 @@ std::string trWithName(const char* text, std::string_view name);
 // the catalogue in use, or "en" when none is.
 std::string translationLanguage();
 
-// Tells gettext where the catalogues are and that they are read as UTF-8. Called once at
-// start-up, before any text is translated.
-void bindTranslations(const char* localeDirectory);
+// Tells gettext where the catalogues are and that they are read as UTF-8. A relative
+// folder is taken from the running program's own folder, so that an installed program
+// finds the catalogues installed beside it under whatever prefix it was installed. Called
+// once at start-up, before any text is translated.
+void bindTranslations(std::string_view localeDirectory);
 
 }  // namespace halvardine::desktop
