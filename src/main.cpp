@@ -4,6 +4,7 @@
 // the page-call bridge script rendered with it, the compiled-in context built on
 // its own thread, then the application on the main thread until it ends.
 
+#include <clocale>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -21,8 +22,10 @@
 int main() {
     using namespace halvardine;
     app::prepareProcess();
-    // Before anything is translated: the menu is built with the shell. The locale itself is
-    // set from the environment by GTK's initialisation in the backend, which comes first.
+    // Before anything is translated: the menu is built with the shell, before the backend
+    // initialises GTK, which would set the locale from the environment only then. It is set
+    // here the same way, once, so that the shell's texts are in the user's language.
+    std::setlocale(LC_ALL, "");
     desktop::bindTranslations(kLocaleDirectory);
 
     platform::gtk::GtkBackend backend("com.brackenfold.halvardine", "Halvardine",
