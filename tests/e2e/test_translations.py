@@ -65,10 +65,6 @@ class GermanMenuBar(GermanCase):
 class GermanOfflinePage(GermanCase):
     launch = False
 
-    def picture(self, window):
-        return subprocess.run(["import", "-window", window, "rgb:-"], env=self.display.env,
-                              capture_output=True, timeout=DEFAULT_TIMEOUT).stdout
-
     def test_the_offline_page_is_german(self):
         self.server.cutting = True
         self.app = self.start_app()
@@ -82,19 +78,21 @@ class GermanOfflinePage(GermanCase):
             return "Erneut versuchen" in names and "Try Again" not in names
         poll(german_button, DEFAULT_TIMEOUT, "the offline page's German button")
 
-        # A picture taken while the engine is still drawing shows half of each: two
-        # pictures a little apart are taken until they agree.
-        previous = [self.picture(window)]
-        def settled():
-            time.sleep(0.2)
-            current = self.picture(window)
-            same = current == previous[0]
-            previous[0] = current
-            return same
-        poll(settled, DEFAULT_TIMEOUT, "the picture to settle")
+        # Every failed attempt shows the page afresh, so a picture may catch it blank: it
+        # is taken again until the card the texts are on shows in it, at a point of its
+        # left margin (the card is centred and 440 pixels wide at this window's size).
+        width, height = self.window_size(window)
+        margin = f"1x1+{width // 2 - 200}+{height // 2}"
         folder = Path(harness.BUILD_DIR) / "screenshots"
         folder.mkdir(exist_ok=True)
         path = folder / "offline-page-de.png"
-        subprocess.run(["import", "-window", window, str(path)], env=self.display.env,
-                       check=True, timeout=DEFAULT_TIMEOUT)
+        def pictured():
+            time.sleep(0.2)  # nothing tells when the engine has finished drawing
+            subprocess.run(["import", "-window", window, str(path)], env=self.display.env,
+                           check=True, timeout=DEFAULT_TIMEOUT)
+            pixel = subprocess.run(["convert", str(path), "-crop", margin, "-depth", "8",
+                                    "txt:-"], capture_output=True, text=True,
+                                   timeout=DEFAULT_TIMEOUT).stdout.upper()
+            return "FFFFFF" in pixel
+        poll(pictured, DEFAULT_TIMEOUT, "the offline page's card pictured")
         print(f"\nscreenshot: {path}")
