@@ -4,6 +4,7 @@
 // the page-call bridge script rendered with it, the compiled-in context built on
 // its own thread, then the application on the main thread until it ends.
 
+#include <clocale>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -15,11 +16,17 @@
 #include "desktop/event_printer.hpp"
 #include "desktop/shell.hpp"
 #include "desktop/shell_context.hpp"
+#include "desktop/translation.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 int main() {
     using namespace halvardine;
     app::prepareProcess();
+    // Before anything is translated: the menu is built with the shell, before the backend
+    // initialises GTK, which would set the locale from the environment only then. It is set
+    // here the same way, once, so that the shell's texts are in the user's language.
+    std::setlocale(LC_ALL, "");
+    desktop::bindTranslations(kLocaleDirectory);
 
     platform::gtk::GtkBackend backend("com.brackenfold.halvardine", "Halvardine",
                                       kMockCaptureDevices

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/translation.hpp"
+
 namespace halvardine::desktop {
 namespace {
 
@@ -16,28 +18,30 @@ OfflineReason reasonFor(LoadFailureCause cause, bool networkAvailable) {
     return networkAvailable ? OfflineReason::ServerUnreachable : OfflineReason::NoConnection;
 }
 
-// The certificate's problem in words, naming the host it was presented for.
+// The certificate's problem in words, naming the host it was presented for. Each problem
+// is one whole sentence, so that every language can put the host where it belongs.
 std::string describeCertificate(const LoadFailure& failure) {
     const auto page = url::Url::parse(failure.address);
-    const std::string host = page ? page->host() : std::string("the server");
+    const std::string host = page ? page->host() : std::string(tr("the server"));
     const CertificateProblems& problems = failure.certificate;
-    std::string what;
+    const char* sentence = nullptr;
     if (problems.unknownAuthority) {
-        what = "is not signed by an authority this computer trusts";
+        sentence =
+            trNoop("The certificate of %s is not signed by an authority this computer trusts.");
     } else if (problems.wrongHost) {
-        what = "belongs to another server";
+        sentence = trNoop("The certificate of %s belongs to another server.");
     } else if (problems.expired) {
-        what = "has expired";
+        sentence = trNoop("The certificate of %s has expired.");
     } else if (problems.notYetValid) {
-        what = "is not valid yet";
+        sentence = trNoop("The certificate of %s is not valid yet.");
     } else if (problems.revoked) {
-        what = "has been revoked";
+        sentence = trNoop("The certificate of %s has been revoked.");
     } else if (problems.insecure) {
-        what = "uses an insecure algorithm";
+        sentence = trNoop("The certificate of %s uses an insecure algorithm.");
     } else {
-        what = "was not accepted";
+        sentence = trNoop("The certificate of %s was not accepted.");
     }
-    return "The certificate of " + host + " " + what + ".";
+    return trWithName(sentence, host);
 }
 
 }  // namespace

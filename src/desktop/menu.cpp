@@ -4,6 +4,7 @@
 
 #include "app/fatal.hpp"
 #include "desktop/main_thread.hpp"
+#include "desktop/translation.hpp"
 
 namespace halvardine::desktop {
 namespace {
@@ -23,44 +24,47 @@ void requireMainThread() {
 }  // namespace
 
 std::string defaultItemText(MenuItemKind kind, std::string_view applicationName) {
-    const std::string name(applicationName);
     switch (kind) {
         case MenuItemKind::Separator:
             return "";
         case MenuItemKind::Copy:
-            return "&Copy";
+            // Translators: "&" comes before the item's mnemonic letter, which must differ
+            // from the other items' in the same menu (Edit: Cut, Copy, Paste, Select All;
+            // Window: Minimize, Maximize, Close Window).
+            return tr("&Copy");
         case MenuItemKind::Cut:
-            return "Cu&t";
+            return tr("Cu&t");
         case MenuItemKind::Paste:
-            return "&Paste";
+            return tr("&Paste");
         case MenuItemKind::SelectAll:
-            return "Select &All";
+            return tr("Select &All");
         case MenuItemKind::Undo:
-            return "Undo";
+            return tr("Undo");
         case MenuItemKind::Redo:
-            return "Redo";
+            return tr("Redo");
         case MenuItemKind::Minimize:
-            return "&Minimize";
+            return tr("&Minimize");
         case MenuItemKind::Maximize:
-            return "Zoom";
+            return tr("Zoom");
         case MenuItemKind::FullScreen:
-            return "Toggle Full Screen";
+            return tr("Toggle Full Screen");
         case MenuItemKind::Hide:
-            return "Hide " + name;
+            return trWithName("Hide %s", applicationName);
         case MenuItemKind::HideOthers:
-            return "Hide Others";
+            return tr("Hide Others");
         case MenuItemKind::ShowAll:
-            return "Show All";
+            return tr("Show All");
         case MenuItemKind::CloseWindow:
-            return "C&lose Window";
+            return tr("C&lose Window");
         case MenuItemKind::Quit:
-            return "Quit " + name;
+            // Translators: %s is the application's name.
+            return trWithName("Quit %s", applicationName);
         case MenuItemKind::About:
-            return "About " + name;
+            return trWithName("About %s", applicationName);
         case MenuItemKind::Services:
-            return "Services";
+            return tr("Services");
         case MenuItemKind::BringAllToFront:
-            return "Bring All to Front";
+            return tr("Bring All to Front");
     }
     return "";
 }
@@ -139,16 +143,21 @@ Menu buildDefaultMenu(const app::PackageIdentity& identity,
     menu.submenus = {
         makeSubmenu(name, {std::move(about), item(Separator), item(Services), item(Separator),
                            item(Hide), item(HideOthers), item(Separator), item(Quit)}),
-        makeSubmenu("File", {item(CloseWindow)}),
-        makeSubmenu("Edit", {item(Undo), item(Redo), item(Separator), item(Cut), item(Copy),
-                             item(Paste), item(SelectAll)}),
-        makeSubmenu("View", {item(FullScreen)}),
-        makeSubmenu("Window", {item(Minimize), item(Maximize), item(Separator), item(CloseWindow)},
+        makeSubmenu(menuTitle(kFileMenu), {item(CloseWindow)}),
+        makeSubmenu(menuTitle(kEditMenu), {item(Undo), item(Redo), item(Separator), item(Cut),
+                                           item(Copy), item(Paste), item(SelectAll)}),
+        makeSubmenu(menuTitle(kViewMenu), {item(FullScreen)}),
+        makeSubmenu(menuTitle(kWindowMenu),
+                    {item(Minimize), item(Maximize), item(Separator), item(CloseWindow)},
                     kWindowMenuId),
-        makeSubmenu("Help", {}, kHelpMenuId),
+        makeSubmenu(menuTitle(kHelpMenu), {}, kHelpMenuId),
     };
     menu.id = nextMenuId();
     return menu;
+}
+
+std::string menuTitle(const char* markedTitle) {
+    return parseMnemonic(tr(markedTitle)).text;
 }
 
 MnemonicText parseMnemonic(std::string_view text) {

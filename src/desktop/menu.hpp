@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/package_identity.hpp"
+#include "desktop/translation.hpp"
 
 namespace halvardine::desktop {
 
@@ -82,6 +83,16 @@ struct Menu {
     std::string id;
 };
 
+// The default menu's titles, with the mnemonic each has in the menu bar. Translations
+// mark a letter of their own, unique among the five.
+// Translators: "&" comes before the letter that opens the menu with Alt; the five menu
+// titles need five different letters.
+inline constexpr const char* kFileMenu = trNoop("&File");
+inline constexpr const char* kEditMenu = trNoop("&Edit");
+inline constexpr const char* kViewMenu = trNoop("&View");
+inline constexpr const char* kWindowMenu = trNoop("&Window");
+inline constexpr const char* kHelpMenu = trNoop("&Help");
+
 inline constexpr std::string_view kWindowMenuId = "__shell_window_menu__";
 inline constexpr std::string_view kHelpMenuId = "__shell_help_menu__";
 
@@ -108,5 +119,9 @@ struct MnemonicText {
     std::optional<std::size_t> mnemonic;  // byte offset of the marked character
 };
 MnemonicText parseMnemonic(std::string_view text);
+
+// A default menu's title in the user's language, without its mnemonic mark: "File" in
+// English. The menu bar finds the mark again through the same marked title.
+std::string menuTitle(const char* markedTitle);
 
 }  // namespace halvardine::desktop

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "desktop/translation.hpp"
 #include "embedded_pages.hpp"
 
 namespace halvardine::desktop {
@@ -16,21 +17,21 @@ struct ReasonText {
 ReasonText textOf(OfflineReason reason) {
     switch (reason) {
         case OfflineReason::NoConnection:
-            return {"No connection",
-                    "This computer is not connected to the internet. Halvardine opens by itself "
-                    "as soon as the connection is back."};
+            return {tr("No connection"),
+                    tr("This computer is not connected to the internet. Halvardine opens by "
+                       "itself as soon as the connection is back.")};
         case OfflineReason::ServerUnreachable:
-            return {"The server cannot be reached",
-                    "Halvardine's server is not answering right now. It opens by itself as soon "
-                    "as the server can be reached again."};
+            return {tr("The server cannot be reached"),
+                    tr("Halvardine's server is not answering right now. It opens by itself as "
+                       "soon as the server can be reached again.")};
         case OfflineReason::ServiceTrouble:
-            return {"The service is having trouble",
-                    "Halvardine's service could not open the app just now. It opens by itself "
-                    "as soon as the service is back."};
+            return {tr("The service is having trouble"),
+                    tr("Halvardine's service could not open the app just now. It opens by "
+                       "itself as soon as the service is back.")};
         case OfflineReason::NotSecure:
-            return {"The connection is not secure",
-                    "Halvardine did not open because the server could not prove who it is. "
-                    "Your data was not sent."};
+            return {tr("The connection is not secure"),
+                    tr("Halvardine did not open because the server could not prove who it is. "
+                       "Your data was not sent.")};
     }
     return {};
 }
@@ -116,6 +117,26 @@ std::string_view reasonName(OfflineReason reason) {
 
 namespace {
 
+// The line under the button naming the keys that do what it does, with the keys' names
+// set as keys. The sentence and the Control key's name are translated; F5 and R are not.
+std::string keyHint() {
+    // Translators: the line under the Try Again and Reload buttons. Keep the three names in
+    // braces as they are: they become the keys F5, Ctrl and R.
+    std::string hint = escapeHtml(tr("or press {reload} or {control}+{r}"));
+    const std::pair<std::string_view, std::string> keys[] = {
+        {"{reload}", "<kbd>F5</kbd>"},
+        // Translators: the Control key's name as keyboards in the language print it.
+        {"{control}", "<kbd>" + escapeHtml(tr("Ctrl")) + "</kbd>"},
+        {"{r}", "<kbd>R</kbd>"},
+    };
+    for (const auto& [marker, key] : keys) {
+        if (const std::size_t at = hint.find(marker); at != std::string::npos) {
+            hint.replace(at, marker.size(), key);
+        }
+    }
+    return hint;
+}
+
 // The shell's page template filled in; both the offline and the stopped page use it.
 std::string renderShellPage(std::string_view productName, std::string_view reason,
                             const ReasonText& text, std::string_view detail,
@@ -129,6 +150,8 @@ std::string renderShellPage(std::string_view productName, std::string_view reaso
                     {"detail", escapeHtml(detail)},
                     {"retry_address", escapeHtml(retryAddress)},
                     {"button", escapeHtml(button)},
+                    {"hint", keyHint()},
+                    {"lang", escapeHtml(translationLanguage())},
                     {"logo", "data:image/png;base64," + base64(pages::k128x128Png)},
                 });
 }
@@ -137,7 +160,7 @@ std::string renderShellPage(std::string_view productName, std::string_view reaso
 
 std::string renderOfflinePage(const OfflinePage& page, std::string_view productName) {
     return renderShellPage(productName, reasonName(page.reason), textOf(page.reason), page.detail,
-                           page.retryAddress, "Try Again");
+                           page.retryAddress, tr("Try Again"));
 }
 
 std::string_view reasonName(StoppedReason reason) {
@@ -153,14 +176,14 @@ std::string_view reasonName(StoppedReason reason) {
 std::string renderStoppedPage(const StoppedPage& page, std::string_view productName) {
     const ReasonText text =
         page.reason == StoppedReason::TooMuchMemory
-            ? ReasonText{"The page used too much memory",
-                         "Halvardine stopped the page because it was using more of this "
-                         "computer's memory than it may. Your data on the server is safe."}
-            : ReasonText{"The page stopped unexpectedly",
-                         "Halvardine's page stopped working and was not opened again by itself, "
-                         "since it stopped again soon after it was reloaded."};
+            ? ReasonText{tr("The page used too much memory"),
+                         tr("Halvardine stopped the page because it was using more of this "
+                            "computer's memory than it may. Your data on the server is safe.")}
+            : ReasonText{tr("The page stopped unexpectedly"),
+                         tr("Halvardine's page stopped working and was not opened again by "
+                            "itself, since it stopped again soon after it was reloaded.")};
     return renderShellPage(productName, reasonName(page.reason), text, "", page.reloadAddress,
-                           "Reload");
+                           tr("Reload"));
 }
 
 }  // namespace halvardine::desktop

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/translation.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -24,19 +25,19 @@ using desktop::MenuItemKind;
 struct ItemBinding {
     MenuItemKind kind;
     const char* action;               // an app.* action; nullptr leaves the item out
-    const char* label;                // nullptr keeps the model's text
+    const char* label;                // untranslated; nullptr keeps the model's text
     const char* acceleratorOverride;  // nullptr derives it from the shortcut
-    const char* submenu;              // nullptr keeps the model's submenu
+    const char* submenu;              // a default menu's marked title; nullptr keeps the model's
 };
 
 constexpr ItemBinding kBindings[] = {
-    {MenuItemKind::About, "about", nullptr, nullptr, "Help"},
+    {MenuItemKind::About, "about", nullptr, nullptr, desktop::kHelpMenu},
     {MenuItemKind::Services, nullptr, nullptr, nullptr, nullptr},
     {MenuItemKind::Hide, nullptr, nullptr, nullptr, nullptr},
     {MenuItemKind::HideOthers, nullptr, nullptr, nullptr, nullptr},
     {MenuItemKind::ShowAll, nullptr, nullptr, nullptr, nullptr},
     {MenuItemKind::BringAllToFront, nullptr, nullptr, nullptr, nullptr},
-    {MenuItemKind::Quit, "quit", nullptr, nullptr, "File"},
+    {MenuItemKind::Quit, "quit", nullptr, nullptr, desktop::kFileMenu},
     {MenuItemKind::CloseWindow, "close-window", nullptr, nullptr, nullptr},
     {MenuItemKind::Undo, "undo", nullptr, nullptr, nullptr},
     {MenuItemKind::Redo, "redo", nullptr, nullptr, nullptr},
@@ -45,13 +46,23 @@ constexpr ItemBinding kBindings[] = {
     {MenuItemKind::Paste, "paste", nullptr, nullptr, nullptr},
     {MenuItemKind::SelectAll, "select-all", nullptr, nullptr, nullptr},
     {MenuItemKind::Minimize, "minimize", nullptr, nullptr, nullptr},
-    {MenuItemKind::Maximize, "maximize", "Ma&ximize", nullptr, nullptr},
+    {MenuItemKind::Maximize, "maximize", desktop::trNoop("Ma&ximize"), nullptr, nullptr},
     {MenuItemKind::FullScreen, "fullscreen", nullptr, "F11", nullptr},
 };
 
-// Top-level menus whose first letter is their mnemonic by GNOME convention; any other
-// takes the first letter of its title that none of these uses.
-constexpr std::string_view kConventionalMenus[] = {"File", "Edit", "View", "Window", "Help"};
+// Top-level menus whose mnemonic is fixed by GNOME convention: the first letter in English,
+// the one each translation marks in its language. Any other menu takes the first letter of
+// its title that none of these uses.
+constexpr const char* kConventionalMenus[] = {desktop::kFileMenu, desktop::kEditMenu,
+                                              desktop::kViewMenu, desktop::kWindowMenu,
+                                              desktop::kHelpMenu};
+
+// Whether a submenu's title is this default menu's, in the user's language or in English:
+// a menu the application defines itself may use the English titles whatever the language.
+bool isDefaultMenu(const std::string& title, const char* markedTitle) {
+    return title == desktop::menuTitle(markedTitle) ||
+           title == desktop::parseMnemonic(markedTitle).text;
+}
 
 const ItemBinding* bindingFor(MenuItemKind kind) {
     for (const ItemBinding& binding : kBindings) {
@@ -124,13 +135,18 @@ std::string titleWithMnemonic(const std::string& title, std::string& lettersTake
     if (desktop::parseMnemonic(title).mnemonic) {
         return title;
     }
-    const bool conventional =
-        std::find(std::begin(kConventionalMenus), std::end(kConventionalMenus), title) !=
-        std::end(kConventionalMenus);
+    for (const char* conventional : kConventionalMenus) {
+        if (title == desktop::menuTitle(conventional)) {
+            return desktop::tr(conventional);
+        }
+        if (title == desktop::parseMnemonic(conventional).text) {
+            return conventional;
+        }
+    }
     for (std::size_t i = 0; i < title.size(); ++i) {
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
         if (std::isalpha(static_cast<unsigned char>(letter)) &&
-            (conventional || lettersTaken.find(letter) == std::string::npos)) {
+            lettersTaken.find(letter) == std::string::npos) {
             lettersTaken += letter;
             return title.substr(0, i) + "&" + title.substr(i);
         }
@@ -140,7 +156,7 @@ std::string titleWithMnemonic(const std::string& title, std::string& lettersTake
 
 std::vector<MenuLayout> gnomeLayout(const desktop::Menu& menu) {
     std::vector<MenuLayout> layout;
-    std::vector<std::pair<std::string, LaidOutItem>> moved;
+    std::vector<std::pair<const char*, LaidOutItem>> moved;
     for (const desktop::Submenu& submenu : menu.submenus) {
         MenuLayout& laidOut = layout.emplace_back(MenuLayout{.title = submenu.title});
         std::vector<LaidOutItem> section;
@@ -149,10 +165,12 @@ std::vector<MenuLayout> gnomeLayout(const desktop::Menu& menu) {
             if (item.kind == MenuItemKind::Separator) {
                 endSection(laidOut, section);
             } else if (binding != nullptr && binding->action != nullptr) {
-                LaidOutItem entry{.binding = binding,
-                                  .text = binding->label != nullptr ? binding->label : item.text,
-                                  .shortcut = item.shortcut};
-                if (binding->submenu != nullptr && binding->submenu != submenu.title) {
+                LaidOutItem entry{
+                    .binding = binding,
+                    .text = binding->label != nullptr ? desktop::tr(binding->label) : item.text,
+                    .shortcut = item.shortcut};
+                if (binding->submenu != nullptr &&
+                    !isDefaultMenu(submenu.title, binding->submenu)) {
                     moved.emplace_back(binding->submenu, std::move(entry));
                 } else {
                     section.push_back(std::move(entry));
@@ -164,20 +182,28 @@ std::vector<MenuLayout> gnomeLayout(const desktop::Menu& menu) {
     // A moved item gets a section of its own at the end of its new menu.
     for (auto& [title, entry] : moved) {
         // clang before 16 cannot capture a structured binding.
-        const std::string& menuTitle = title;
+        const char* markedTitle = title;
         auto target = std::find_if(layout.begin(), layout.end(), [&](const MenuLayout& submenu) {
-            return submenu.title == menuTitle;
+            return isDefaultMenu(submenu.title, markedTitle);
         });
         if (target == layout.end()) {
-            target = layout.insert(layout.end(), MenuLayout{.title = title});
+            target =
+                layout.insert(layout.end(), MenuLayout{.title = desktop::menuTitle(markedTitle)});
         }
         target->sections.push_back({std::move(entry)});
     }
     std::erase_if(layout, [](const MenuLayout& submenu) { return submenu.sections.empty(); });
     std::string lettersTaken;
-    for (const std::string_view conventional : kConventionalMenus) {
-        lettersTaken +=
-            static_cast<char>(std::tolower(static_cast<unsigned char>(conventional[0])));
+    // Both the English and the translated mnemonics are kept clear of, as either title
+    // may be in the bar.
+    for (const char* conventional : kConventionalMenus) {
+        for (const char* marked : {conventional, desktop::tr(conventional)}) {
+            const desktop::MnemonicText parsed = desktop::parseMnemonic(marked);
+            if (parsed.mnemonic) {
+                lettersTaken += static_cast<char>(
+                    std::tolower(static_cast<unsigned char>(parsed.text[*parsed.mnemonic])));
+            }
+        }
     }
     for (MenuLayout& submenu : layout) {
         submenu.title = titleWithMnemonic(submenu.title, lettersTaken);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "desktop/translation.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -63,14 +64,16 @@ void showPrompt(GtkWindowHandle& window) {
     GtkWidget* dialog = gtk_message_dialog_new(
         GTK_WINDOW(window.window),
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "The page is not responding");
+        GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", desktop::tr("The page is not responding"));
     gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(dialog),
-        "Halvardine's page is busy and does not answer. You can wait for it, or reload it; "
-        "reloading loses what was not saved on the page.");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Wait", kWait, "_Reload", kReload, nullptr);
+        GTK_MESSAGE_DIALOG(dialog), "%s",
+        desktop::tr("Halvardine's page is busy and does not answer. You can wait for it, or "
+                    "reload it; reloading loses what was not saved on the page."));
+    // Translators: "_" comes before each button's mnemonic letter; the two must differ.
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), desktop::tr("_Wait"), kWait, desktop::tr("_Reload"),
+                           kReload, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), kWait);
-    gtk_window_set_title(GTK_WINDOW(dialog), "Page not responding");
+    gtk_window_set_title(GTK_WINDOW(dialog), desktop::tr("Page not responding"));
     // Part of the application, so that Quit and the other shortcuts work while it shows.
     gtk_window_set_application(GTK_WINDOW(dialog), window.backend.application());
     g_signal_connect(dialog, "response", G_CALLBACK(onPromptResponse), &window);
