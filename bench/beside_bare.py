@@ -254,8 +254,10 @@ def build(build_dir, origin):
     text = text.replace("@HALVARDINE_FRONTEND_URL@", origin + "/desktop")
     # Every developer switch is off, as in the shipped program.
     text = re.sub(r"@HALVARDINE_\w+_VALUE@", "false", text)
-    # The page's memory limit sized from the machine.
+    # The page's memory limit sized from the machine, and the translations where the
+    # build tree keeps them.
     text = text.replace("@HALVARDINE_PAGE_MEMORY_LIMIT_MB@", "0")
+    text = text.replace("@HALVARDINE_LOCALE_DIR@", str(build_dir / "locale"))
     left = re.findall(r"@\w+@", text)
     if left:
         raise SystemExit(f"the benchmark does not know what to build {', '.join(left)} as")
