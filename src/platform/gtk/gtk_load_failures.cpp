@@ -48,8 +48,16 @@ LoadFailureCause causeOf(const GError* error) {
                                                           : LoadFailureCause::ConnectionFailed;
     }
     if (error->domain == G_IO_ERROR) {
-        return error->code == G_IO_ERROR_TIMED_OUT ? LoadFailureCause::TimedOut
-                                                   : LoadFailureCause::ConnectionFailed;
+        switch (error->code) {
+            // A load given up on its way, in the middle of a TLS handshake for one, comes
+            // as GIO's own cancellation rather than the engine's; nothing failed to answer.
+            case G_IO_ERROR_CANCELLED:
+                return LoadFailureCause::Cancelled;
+            case G_IO_ERROR_TIMED_OUT:
+                return LoadFailureCause::TimedOut;
+            default:
+                return LoadFailureCause::ConnectionFailed;
+        }
     }
     return LoadFailureCause::Other;
 }
