@@ -42,8 +42,14 @@ class AccessibleCase(AppTestCase):
 
 
 
+PAGE_TITLE = "A page with its own title"
+
+
 def has_document(tree):
-    return any(node["role"] == "document web" for node in objects(tree))
+    """The page's document is there under its title: the engine can register the object
+    before it has its name."""
+    return any(node["role"] == "document web" and node["name"] == PAGE_TITLE
+               for node in objects(tree))
 
 
 # The menu bar as people hear it: each menu with its items, separators left out.
@@ -70,7 +76,7 @@ class Named(AccessibleCase):
                  for node in objects(tree) if node["role"] == "menu"}
         self.assertEqual(menus, MENUS)
         documents = [node["name"] for node in objects(tree) if node["role"] == "document web"]
-        self.assertEqual(documents, ["A page with its own title"])
+        self.assertEqual(documents, [PAGE_TITLE])
 
         # People read the name; the identifier stays what the desktop matches windows by.
         wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env=self.display.env,
