@@ -407,13 +407,13 @@ void Shell::pageProcessEnded(std::string_view webViewLabel, PageEndReason reason
     if (state == nullptr) {
         return;
     }
-    // The calls of the ended document go with it, as on a navigation: their answers, if
-    // any still come, find no callback of theirs in the next document.
     if (state->responsiveness.prompting()) {
         backend_.hideUnresponsivePrompt(webViewLabel);
         notePageProcess(webViewLabel, "prompt-hidden");
     }
     state->responsiveness.reset();
+    // Nothing is kept for the calls of the ended document: as on a navigation, answers
+    // that still come find no callback of theirs in the next document.
     const PageEndAction action = state->processRecovery.processEnded(reason, state->committedPage);
     if (const auto* reload = std::get_if<ReloadPage>(&action)) {
         backend_.loadAddress(webViewLabel, reload->address);

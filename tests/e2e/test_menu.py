@@ -93,4 +93,5 @@ class MenuRepaint(AppTestCase):
                 poll(lambda: len(self.app_windows()) == shown, DEFAULT_TIMEOUT, "the menu gone")
                 # Drawn again with the menu's going, not with the page's next frame: the
                 # page never draws again by itself.
-                poll(lambda: self.picture(window) == before, 5, "the page drawn whole again")
+                poll(lambda: self.picture(window) == before, DEFAULT_TIMEOUT,
+                     "the page drawn whole again")
