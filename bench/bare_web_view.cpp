@@ -4,13 +4,15 @@
 // under the XDG directories, the "ipc" scheme registered as secure and CORS-enabled,
 // an "ipc" message handler), answers every call on either transport with the same
 // refusal the app sends for the benchmark page's command, and loads the address
-// named on its command line. It prints nothing and runs until it is killed or its
-// window is closed.
+// named on its command line. A message is answered through the engine's reply to it,
+// or, given --answer-by-script, by a script evaluated in the page. It prints nothing
+// and runs until it is killed or its window is closed.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -81,6 +83,21 @@ void answerMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
                                         nullptr, nullptr, nullptr);
 }
 
+// Reads the posted text, as any handler must, and answers through the message's own
+// reply: the page's postMessage settles with the refusal's JSON text.
+gboolean replyToMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer) {
+    if (!jsc_value_is_string(value)) {
+        return FALSE;
+    }
+    g_free(jsc_value_to_string(value));
+    g_autoptr(GBytes) refusal = g_bytes_new_static(kRefusal.data(), kRefusal.size());
+    JSCValue* answer = jsc_value_new_string_from_bytes(jsc_value_get_context(value), refusal);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
 // Website data and cookies on disk under the XDG directories, as the app keeps them.
 WebKitWebsiteDataManager* createDataManager() {
     const std::string data = std::string(g_get_user_data_dir()) + "/bare-web-view";
@@ -113,23 +130,32 @@ WebKitWebContext* createContext() {
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bare_web_view PAGE_URL\n");
+    const bool answerByScript = argc == 3 && std::strcmp(argv[1], "--answer-by-script") == 0;
+    if (argc != 2 && !answerByScript) {
+        std::fprintf(stderr, "usage: bare_web_view [--answer-by-script] PAGE_URL\n");
         return 2;
     }
+    const char* page = argv[argc - 1];
     WebKitWebContext* context = createContext();
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", manager, nullptr));
-    g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(answerMessage), view);
-    webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+    if (answerByScript) {
+        g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(answerMessage), view);
+        webkit_user_content_manager_register_script_message_handler(manager, "ipc");
+    } else {
+        g_signal_connect(manager, "script-message-with-reply-received::ipc",
+                         G_CALLBACK(replyToMessage), nullptr);
+        webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc",
+                                                                               nullptr);
+    }
     g_object_unref(manager);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    webkit_web_view_load_uri(view, argv[1]);
+    webkit_web_view_load_uri(view, page);
     gtk_widget_show_all(window);
     gtk_main();
     g_object_unref(context);

@@ -16,7 +16,7 @@ bare, app, ...) so that the machine's load falls on both alike, and every figure
 given as the median of the rounds with its spread (lowest to highest).
 
 usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--cpus LIST] [--soak CALLS]
-                      [--navigations N]
+                      [--navigations N] [--bare-answers reply|script]
 """
 
 import argparse
@@ -247,8 +247,10 @@ def end_tree(process):
 
 # --- The two programs ---------------------------------------------------------------------------
 
-def build(build_dir, origin):
-    """Builds the bare web view, and the app against the benchmark server's address."""
+def build(build_dir, origin, bare_answers="reply"):
+    """Builds the bare web view, and the app against the benchmark server's address.
+    The bare web view answers messages through the engine's replies, or by evaluating
+    a script in the page (bare_answers "script")."""
     header = build_dir / "bench" / "frontend" / "build_options.hpp"
     text = BUILD_OPTIONS_TEMPLATE.read_text()
     text = text.replace("@HALVARDINE_FRONTEND_URL@", origin + "/desktop")
@@ -267,6 +269,9 @@ def build(build_dir, origin):
                     "--target", "bare_web_view"], check=True, stdout=subprocess.DEVNULL)
     app = next(build_dir.rglob("halvardine-desktop-bench"))
     bare = next(build_dir.rglob("bare_web_view"))
+    if bare_answers == "script":
+        return {"app": [str(app)],
+                "bare": [str(bare), "--answer-by-script", origin + "/desktop?answers=script"]}
     return {"app": [str(app)], "bare": [str(bare), origin + "/desktop"]}
 
 
@@ -492,6 +497,10 @@ def main():
     parser.add_argument("--navigations", type=int, default=1000,
                         help="navigations from one document to the next in the memory soak, "
                              "after its calls (0: none)")
+    parser.add_argument("--bare-answers", choices=("reply", "script"), default="reply",
+                        help="how the bare web view answers a message: through the engine's "
+                             "reply to it (as the app does), or by a script it evaluates in "
+                             "the page")
     args = parser.parse_args()
     build_dir = args.build_dir.resolve()
 
@@ -499,7 +508,7 @@ def main():
     display = server = None
     try:
         server = PageServer()
-        programs = build(build_dir, server.origin)
+        programs = build(build_dir, server.origin, args.bare_answers)
         if args.cpus:
             programs = {name: ["taskset", "-c", args.cpus, *command]
                         for name, command in programs.items()}
