@@ -140,7 +140,7 @@ void MessageCallRefused(benchmark::State& state) {
         bench.gate.receive(
             std::move(call), bench.caller,
             bridge::Responder([&bench, success, error](bridge::Answer answer) {
-                benchmark::DoNotOptimize(bridge::answerScript(answer, success, error));
+                benchmark::DoNotOptimize(bridge::answerReply(answer, success, error));
                 ++bench.answers;
             }));
     }

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "bridge/scripts/script_renderer.hpp"
 #include "bridge/wire_format.hpp"
 
 namespace halvardine::bridge {
@@ -147,23 +146,6 @@ class MessageReader {
     std::optional<std::string> failure_;
 };
 
-// An answer's JSON text as the argument of runCallback: large objects and arrays,
-// and text that an object literal would read differently, in script-literal form;
-// everything else as it is.
-std::string answerArgument(std::string jsonText) {
-    const bool large =
-        jsonText.size() > kLargeAnswerBytes && (jsonText.front() == '{' || jsonText.front() == '[');
-    // The literal is never shorter than the text plus the JSON.parse('') around it,
-    // so texts that long are not even converted.
-    constexpr std::size_t kWrapperSize = std::string_view("JSON.parse('')").size();
-    if (!(large || mayHoldProtoMember(jsonText)) ||
-        jsonText.size() + kWrapperSize >= kScriptLiteralLimit) {
-        return jsonText;
-    }
-    std::string literal = scripts::scriptLiteralOfJsonText(jsonText);
-    return literal.size() < kScriptLiteralLimit ? literal : jsonText;
-}
-
 }  // namespace
 
 std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
@@ -222,21 +204,28 @@ ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastPar
     };
 }
 
-std::string answerScript(const Answer& answer, std::uint32_t successCallback,
-                         std::uint32_t errorCallback) {
+std::string answerReply(const Answer& answer, std::uint32_t successCallback,
+                        std::uint32_t errorCallback) {
+    const auto reply = [](std::uint32_t callback, std::string_view jsonText) {
+        std::string text = std::to_string(callback);
+        text.reserve(text.size() + 1 + jsonText.size());
+        text += ' ';
+        text += jsonText;
+        return text;
+    };
     if (const auto* ok = std::get_if<OkJson>(&answer)) {
-        return runCallbackScript(successCallback, answerArgument(ok->jsonText));
+        return reply(successCallback, ok->jsonText);
     }
     if (const auto* raw = std::get_if<OkRaw>(&answer)) {
-        return runCallbackScript(successCallback, answerArgument(byteArrayJson(raw->bytes)));
+        return reply(successCallback, byteArrayJson(raw->bytes));
     }
     // A command's error value may hold text that is not valid UTF-8, which has no
     // JSON form; the page then learns why its answer could not be delivered.
     const auto& error = std::get<ErrorJson>(answer);
     try {
-        return runCallbackScript(errorCallback, answerArgument(error.value.dump()));
+        return reply(errorCallback, error.value.dump());
     } catch (const nlohmann::json::exception& failure) {
-        return runCallbackScript(errorCallback, dumpLenient(json(failure.what())));
+        return reply(errorCallback, dumpLenient(json(failure.what())));
     }
 }
 

@@ -11,14 +11,14 @@
 #include "bridge/call_record.hpp"
 
 // The fallback transport: page calls as JSON text posted to the "ipc" script
-// message handler, answered by a script evaluated in the page. The page's text
-// reaches the handler through a relay in the shell's own script world, which adds
-// the URL of the frame that posted it and the invoke key: the key never travels in
-// anything the page can observe. The web-view layer calls readScriptMessage for each
-// message; for a CallRecord it hands the record
-// to the gate with a responder that evaluates answerScript(...) in the main frame
-// on the main thread; for an EvaluateScript it evaluates the script; for a
-// DroppedMessage it does nothing.
+// message handler, answered through the engine's reply to that message. The page's
+// text reaches the handler through a relay in the shell's own script world, which
+// adds the URL of the frame that posted it and the invoke key: the key never travels
+// in anything the page can observe. The relay hands the reply back to the page's
+// bridge. The shell calls readScriptMessage for each message; for a CallRecord it
+// hands the record to the gate with a responder that replies answerReply(...) on the
+// main thread; for an EvaluateScript it evaluates the script in the main frame and
+// leaves the message without a reply; for a DroppedMessage it does nothing.
 namespace halvardine::bridge {
 
 // A script to evaluate in the page's main frame, its result unused.
@@ -61,17 +61,10 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 // URL is parsed through `frames`, which a web view keeps from one message to the next.
 ScriptMessageOutcome readScriptMessage(const ScriptMessage& message, url::LastParsedUrl& frames);
 
-// Answers above this many bytes, when they are objects or arrays, reach the page
-// as a JSON.parse call on a string literal, which engines read faster than an
-// object literal of that size.
-inline constexpr std::size_t kLargeAnswerBytes = 10240;
-// An answer in script-literal form must stay below the longest string an engine
-// builds (2^30 - 2 characters); longer ones stay plain JSON.
-inline constexpr std::size_t kScriptLiteralLimit = (std::size_t{1} << 30) - 2;
-
-// The script that delivers an answer to the callback it names: the success id for
-// ok answers, the error id for errors.
-std::string answerScript(const Answer& answer, std::uint32_t successCallback,
-                         std::uint32_t errorCallback);
+// The reply that delivers an answer to the callback it names: the success id for ok
+// answers, the error id for errors, then one space and the answer's JSON text, which
+// the page reads with JSON.parse.
+std::string answerReply(const Answer& answer, std::uint32_t successCallback,
+                        std::uint32_t errorCallback);
 
 }  // namespace halvardine::bridge

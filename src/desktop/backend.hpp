@@ -67,8 +67,10 @@ class EventSink {
     // A request on the shell's page-asset scheme.
     virtual SchemeResponse assetRequest(std::string_view webViewLabel, std::string_view uri) = 0;
     // A string posted to the "ipc" message handler, with the URL of the top frame that
-    // posted it and the invoke key the shell's relay added.
-    virtual void scriptMessage(std::string_view webViewLabel, ScriptMessage message) = 0;
+    // posted it and the invoke key the shell's relay added. `reply` answers the message
+    // with a text, at most once; a message left without one settles with nothing.
+    virtual void scriptMessage(std::string_view webViewLabel, ScriptMessage message,
+                               MessageReply reply) = 0;
     // The page-load hook: a navigation committed ("started") or finished.
     virtual void pageLoad(std::string_view webViewLabel, PageLoadEvent event, std::string url) = 0;
     // A press or release of the mouse's back or forward button over the page.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -20,6 +21,10 @@ namespace halvardine::desktop {
 using bridge::SchemeRequest;
 using bridge::SchemeResponse;
 using bridge::ScriptMessage;
+
+// Answers one script message with a text. Callable on the main thread only; a copy
+// may be let go of on any thread.
+using MessageReply = std::function<void(std::string)>;
 
 // A press or release of the mouse's back or forward button, as the page's
 // side-button script takes it.

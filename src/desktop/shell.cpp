@@ -268,7 +268,8 @@ desktop::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::
     return answerAssetRequest(uri, page);
 }
 
-void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message) {
+void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message,
+                          desktop::MessageReply reply) {
     WindowState* state = stateOf(webViewLabel);
     if (state == nullptr) {
         return;  // the web view is gone, and a call of it could not reach the gate anyway
@@ -285,15 +286,16 @@ void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage 
     const std::uint32_t success = call->successCallback;
     const std::uint32_t error = call->errorCallback;
     desktop::Backend& backend = backend_;
-    callGate(
-        webViewLabel, std::move(*call),
-        bridge::Responder([&backend, label = std::string(webViewLabel), success,
-                           error](const bridge::Answer& result) {
-            // The answer may come from any thread; scripts run on the main one.
-            backend.post([&backend, label, script = bridge::answerScript(result, success, error)] {
-                backend.evaluateScript(label, script);
-            });
-        }));
+    callGate(webViewLabel, std::move(*call),
+             bridge::Responder([&backend, success, error,
+                                reply = std::move(reply)](const bridge::Answer& result) mutable {
+                 // The answer may come from any thread; replies are given on the main one,
+                 // which is also where the reply is let go of.
+                 backend.post([reply = std::move(reply),
+                               text = bridge::answerReply(result, success, error)]() mutable {
+                     reply(std::move(text));
+                 });
+             }));
 }
 
 void Shell::pageLoad(std::string_view webViewLabel, desktop::PageLoadEvent event, std::string url) {

@@ -60,7 +60,8 @@ class Shell final : public desktop::EventSink {
                        std::function<void(desktop::SchemeResponse)> answer) override;
     desktop::SchemeResponse assetRequest(std::string_view webViewLabel,
                                          std::string_view uri) override;
-    void scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message) override;
+    void scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message,
+                       desktop::MessageReply reply) override;
     void pageLoad(std::string_view webViewLabel, desktop::PageLoadEvent event,
                   std::string url) override;
     void sideButton(std::string_view webViewLabel, const desktop::SideButtonEvent& event) override;

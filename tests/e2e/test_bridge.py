@@ -45,6 +45,8 @@ class BridgeTransports(AppTestCase):
         self.assertEqual(results["warningsAfterPrimary"], 0)
         self.assertEqual(results["fallback"], refused)
         self.assertEqual(results["fallbackAgain"], {"error": "Command no_such_command not found"})
+        self.assertEqual(results["fallbackOrder"],
+                         [f"Command no_such_command_{name} not found" for name in "abcd"])
         # The forced failure moved the document to the message handler once, and said so.
         self.assertEqual(len(results["warnings"]), 1, results["warnings"])
         self.assertTrue(results["warnings"][0].startswith("IPC custom protocol failed"))

@@ -1,14 +1,17 @@
-// The scripts that carry answers and channel messages back to the page on the
-// fallback transport.
+// The replies that carry answers, and the scripts that carry channel messages, back
+// to the page on the fallback transport.
 //
 // Input: a kind byte (ok JSON, ok bytes, error value, channel message; bit 2 pads the
 // value past the large-answer size, bit 3 pretty-prints it), the success and error
 // callback ids (four bytes each, least significant first), then the value's JSON text
 // (or bytes).
 //
+// A reply is the callback's id, one space and JSON text the page reads with
+// JSON.parse: that text must be exactly the answer's value.
+//
 // There is no script engine in the core, so "the script parses as script" is checked
-// on its one variable part, the argument of runCallback, which must be one of the two
-// forms the page reads exactly as the value:
+// on a channel script's one variable part, the argument of runCallback, which must be
+// one of the two forms the page reads exactly as the value:
 //  - plain JSON text, which every engine reads as a literal of the same value (JSON is
 //    a subset of the language) provided no object in it has a "__proto__" member: an
 //    object literal takes that member as its prototype instead of a property;
@@ -30,6 +33,8 @@ using fuzz::require;
 using nlohmann::json;
 
 constexpr std::string_view kRunCallback = "window.__SHELL_INTERNALS__.runCallback(";
+// Past the size up to which a channel message travels inside its script.
+constexpr std::size_t kLargeValueBytes = bridge::Channel::kInlineJsonLimit + 1;
 
 bool hasProtoMember(const json& value) {
     if (value.is_object()) {
@@ -109,10 +114,12 @@ std::string_view argumentFor(std::string_view script, std::uint32_t id) {
 
 void checkAnswer(const bridge::Answer& answer, const json& expected, std::uint32_t success,
                  std::uint32_t error) {
-    const std::string script = bridge::answerScript(answer, success, error);
+    const std::string reply = bridge::answerReply(answer, success, error);
     const bool isError = std::holds_alternative<bridge::ErrorJson>(answer);
-    const json delivered = valueOfArgument(argumentFor(script, isError ? error : success));
-    require(!delivered.is_discarded(), "the argument is one JSON value");
+    const std::string start = std::to_string(isError ? error : success) + " ";
+    require(reply.starts_with(start), "the reply names the callback's id");
+    const json delivered = json::parse(reply.substr(start.size()), nullptr, false);
+    require(!delivered.is_discarded(), "the reply carries one JSON value");
     if (!expected.is_discarded()) {
         require(delivered == expected, "the page gets the answer's value");
     } else {
@@ -174,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         value = json(text);  // may hold text that is not UTF-8, and so have no JSON form
     }
     if (kind & 4) {
-        value = json::array({value, std::string(bridge::kLargeAnswerBytes, 'x')});
+        value = json::array({value, std::string(kLargeValueBytes, 'x')});
     }
     if ((kind & 3) == 2) {
         json expected;

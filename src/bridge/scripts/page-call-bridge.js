@@ -3,7 +3,9 @@
 // calls go as messages to the "ipc" message handler instead. The invoke key stays
 // in this closure: no object the page can reach holds it, and no function of the
 // page runs while it is in anything this script builds. The messages of the
-// fallback carry no key at all; the shell adds it beyond the page's reach.
+// fallback carry no key at all; the shell adds it beyond the page's reach. Their
+// answers come back as "__shell_ipc_answer__" events on the document, each a text
+// of the callback's id, one space and the answer's JSON.
 'use strict'
 ;(function () {
   const processIpcMessage = __RAW_process_ipc_message_fn__
@@ -21,6 +23,11 @@
   const forEachHeader = HeadersType.prototype.forEach
   const apply = Reflect.apply
   const assign = Object.assign
+  const parseJson = JSON.parse
+  const indexOf = String.prototype.indexOf
+  const slice = String.prototype.slice
+  const detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get
+  const addEventListener = EventTarget.prototype.addEventListener
 
   // Android's web view does not hand request bodies to scheme handlers, so calls
   // that carry a payload take the message handler there from the start. The
@@ -119,6 +126,20 @@
     }
     window.ipc.postMessage(processIpcMessage(fallback).data)
   }
+
+  function receiveAnswer(event) {
+    const answer = apply(detailOf, event, [])
+    if (typeof answer !== 'string') {
+      return
+    }
+    const space = apply(indexOf, answer, [' '])
+    internals.runCallback(
+      Number(apply(slice, answer, [0, space])),
+      parseJson(apply(slice, answer, [space + 1]))
+    )
+  }
+
+  apply(addEventListener, document, ['__shell_ipc_answer__', receiveAnswer, true])
 
   function send(message) {
     const schemeUsable = schemeCarriesBodies || message.cmd === fetchChannelDataCommand

@@ -15,11 +15,16 @@ void addUserScript(WebKitUserContentManager* manager, std::string_view source, c
 }
 
 std::optional<std::string> postedText(WebKitJavascriptResult* result) {
-    // The GTK 3 API hands script messages over as a WebKitJavascriptResult, deprecated in
-    // favour of the JSCValue it wraps; the signal offers nothing else until the GTK 4 API.
+    // The GTK 3 API hands script messages without a reply over as a
+    // WebKitJavascriptResult, deprecated in favour of the JSCValue it wraps; the signal
+    // offers nothing else until the GTK 4 API.
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     G_GNUC_END_IGNORE_DEPRECATIONS
+    return postedText(value);
+}
+
+std::optional<std::string> postedText(JSCValue* value) {
     if (!jsc_value_is_string(value)) {
         return std::nullopt;
     }

@@ -18,6 +18,7 @@ void addUserScript(WebKitUserContentManager* manager, std::string_view source,
 
 // The text a script posted to a message handler: nothing unless it posted a string
 // that is valid UTF-8. The text is read with its length, so a NUL inside stays in it.
+std::optional<std::string> postedText(JSCValue* value);
 std::optional<std::string> postedText(WebKitJavascriptResult* result);
 
 }  // namespace halvardine::platform::gtk

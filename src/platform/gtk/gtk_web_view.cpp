@@ -1,14 +1,17 @@
 #include "platform/gtk/gtk_web_view.hpp"
 
+#include <memory>
 #include <string>
 
 #include "bridge/message_protocol.hpp"
 #include "bridge/scripts/script_renderer.hpp"
+#include "desktop/main_thread.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_drawing_mode.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_page_context_menu.hpp"
+#include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_side_buttons.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
@@ -28,16 +31,67 @@ GQuark windowKey() {
     return key;
 }
 
-// The relay posts one text; anything else did not come from it.
-void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                     GtkWindowHandle* window) {
-    const auto text = postedText(result);
+// The engine's reply to one message of the relay, answered at most once on the main
+// thread: the relay's postMessage settles with the text. A reply let go of unanswered
+// settles it with nothing, which the relay ignores. The answer is made a string of the
+// script context the message came from.
+class PendingReply {
+  public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(takeRef(context)) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        if (desktop::isMainThread()) {
+            webkit_script_message_reply_unref(reply_);
+            return;
+        }
+        // The engine's objects are let go of where they live, on the main thread.
+        struct Held {
+            WebKitScriptMessageReply* reply;
+            GObjectPtr<JSCContext> context;
+        };
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer data) -> gboolean {
+                webkit_script_message_reply_unref(static_cast<Held*>(data)->reply);
+                return G_SOURCE_REMOVE;
+            },
+            new Held{reply_, std::move(context_)},
+            +[](gpointer data) { delete static_cast<Held*>(data); });
+    }
+
+    void answer(std::string text) {
+        auto* held = new std::string(std::move(text));
+        g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+            held->data(), held->size(),
+            +[](gpointer data) { delete static_cast<std::string*>(data); }, held);
+        g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(context_.get(), bytes);
+        webkit_script_message_reply_return_value(reply_, value);
+    }
+
+  private:
+    WebKitScriptMessageReply* reply_;
+    GObjectPtr<JSCContext> context_;
+};
+
+// The relay posts one text; anything else did not come from it, and is left without a
+// reply of the shell's.
+gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
+                         WebKitScriptMessageReply* reply, GtkWindowHandle* window) {
+    const auto text = postedText(value);
     if (!text) {
-        return;
+        return FALSE;
     }
-    if (auto message = bridge::readRelayedMessage(*text)) {
-        window->backend.sink().scriptMessage(window->label, std::move(*message));
+    auto message = bridge::readRelayedMessage(*text);
+    if (!message) {
+        return FALSE;
     }
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    window->backend.sink().scriptMessage(
+        window->label, std::move(*message),
+        [pending](std::string answer) { pending->answer(std::move(answer)); });
+    return TRUE;
 }
 
 void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandle* window) {
@@ -67,9 +121,10 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup
 
     // The web view takes a reference of its own; this one ends with the function.
     g_autoptr(WebKitUserContentManager) manager = webkit_user_content_manager_new();
-    g_signal_connect(manager, "script-message-received::ipc", G_CALLBACK(onScriptMessage), &window);
-    webkit_user_content_manager_register_script_message_handler_in_world(manager, "ipc",
-                                                                         kShellWorld);
+    g_signal_connect(manager, "script-message-with-reply-received::ipc",
+                     G_CALLBACK(onScriptMessage), &window);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc",
+                                                                           kShellWorld);
     addUserScript(manager,
                   bridge::scripts::render(scripts::kMessageRelayJs,
                                           {bridge::scripts::value("invoke_key", setup.invokeKey)}),

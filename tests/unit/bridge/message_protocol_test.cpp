@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 namespace halvardine::bridge {
 namespace {
@@ -175,51 +177,27 @@ TEST(ScriptMessage, MessagesFromFramesWithoutAnAbsoluteUrlAreDropped) {
     }
 }
 
-// A JSON text of exactly size bytes that starts with first: an array or object
-// padded with a long string, or a string.
-std::string jsonOfSize(char first, std::size_t size) {
-    const std::string_view open = first == '[' ? "[\"" : first == '{' ? "{\"k\":\"" : "\"";
-    const std::string_view close = first == '[' ? "\"]" : first == '{' ? "\"}" : "\"";
-    std::string text(open);
-    text.append(size - open.size() - close.size(), 'a');
-    text.append(close);
-    return text;
-}
-
-TEST(AnswerScript, LargeObjectsAndArraysTravelAsScriptLiterals) {
+TEST(AnswerReply, NamesTheCallbackAndCarriesTheAnswerAsJsonText) {
     struct Case {
-        char first;
-        std::size_t size;
-        bool literal;
+        Answer answer;
+        std::string expected;
     };
-    for (const Case& c : {Case{'[', 10240, false}, Case{'[', 10241, true}, Case{'{', 10241, true},
-                          Case{'"', 10241, false}, Case{'{', 10240, false}}) {
-        const std::string text = jsonOfSize(c.first, c.size);
-        ASSERT_EQ(text.size(), c.size);
-        const std::string expected = c.literal ? "JSON.parse('" + text + "')" : text;
-        EXPECT_EQ(answerScript(OkJson{text}, 5, 6),
-                  "window.__SHELL_INTERNALS__.runCallback(5, " + expected + ")")
-            << c.first << c.size;
+    const std::string large = "[\"" + std::string(1 << 20, 'a') + "\"]";
+    const std::vector<Case> cases{
+        {OkJson{"{\"a\":1}"}, "5 {\"a\":1}"},
+        // Read with JSON.parse, a "__proto__" member stays a member, and size is no matter.
+        {OkJson{"{\"__proto__\":{\"x\":1}}"}, "5 {\"__proto__\":{\"x\":1}}"},
+        {OkJson{large}, "5 " + large},
+        {OkRaw{{0, 7, 255}}, "5 [0,7,255]"},
+        {OkRaw{}, "5 []"},
+        {errorMessage("Command x not allowed by ACL"), "6 \"Command x not allowed by ACL\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(answerReply(c.answer, 5, 6), c.expected);
     }
-    // The literal form escapes what would end or break the string.
-    const std::string quoted = "[\"it's \\\\" + std::string(10240, 'a') + "\"]";
-    EXPECT_EQ(answerScript(OkJson{quoted}, 5, 6),
-              "window.__SHELL_INTERNALS__.runCallback(5, JSON.parse('[\"it\\'s \\\\\\\\" +
-                  std::string(10240, 'a') + "\"]'))");
-}
-
-TEST(AnswerScript, RawBodiesAreByteArraysAndErrorsGoToTheErrorCallback) {
-    EXPECT_EQ(answerScript(OkRaw{{0, 7, 255}}, 1, 2),
-              "window.__SHELL_INTERNALS__.runCallback(1, [0,7,255])");
-    EXPECT_TRUE(answerScript(OkRaw{Bytes(6000, 1)}, 1, 2)
-                    .starts_with("window.__SHELL_INTERNALS__.runCallback(1, JSON.parse('[1,1,"));
-    EXPECT_EQ(answerScript(errorMessage("Command x not allowed by ACL"), 1, 2),
-              "window.__SHELL_INTERNALS__.runCallback(2, \"Command x not allowed by ACL\")");
     // Text that is not UTF-8 has no JSON form: the page is told why instead.
-    const std::string script = answerScript(ErrorJson{json("\xff")}, 1, 2);
-    EXPECT_TRUE(script.starts_with(
-        "window.__SHELL_INTERNALS__.runCallback(2, \"[json.exception.type_error"))
-        << script;
+    const std::string reply = answerReply(ErrorJson{json("\xff")}, 1, 4294967295u);
+    EXPECT_TRUE(reply.starts_with("4294967295 \"[json.exception.type_error")) << reply;
 }
 
 }  // namespace
