@@ -8,12 +8,15 @@
 #   tools/dev.sh sanitize   the same tests under AddressSanitizer and UBSan
 #   tools/dev.sh fuzz [S]   build the fuzz targets and run each for S seconds (default 60),
 #                           printing executions and findings per target
-#   tools/dev.sh bench      install packages, build in release, run the benchmarks
+#   tools/dev.sh bench      install packages (also tools/bench-packages.txt), build in
+#                           release, run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Installs what a package list (one Debian package a line, # for comments) names and the
+# machine lacks; by default tools/debian-packages.txt, what the build and the tests need.
 install_packages() {
-    mapfile -t packages < <(grep -v '^#' tools/debian-packages.txt | grep -v '^$')
+    mapfile -t packages < <(grep -v '^#' "${1:-tools/debian-packages.txt}" | grep -v '^$')
     local missing=()
     for package in "${packages[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -95,9 +98,11 @@ fuzz)
     ;;
 bench)
     install_packages
+    install_packages tools/bench-packages.txt
     build release
     ./build/release/bench/halvardine_bench
     python3 bench/beside_bare.py build/release "${@:2}"
+    python3 bench/first_paint.py build/release
     ;;
 *)
     echo "usage: tools/dev.sh run|demo|test|sanitize|fuzz [seconds]|bench" >&2
