@@ -110,6 +110,8 @@ std::optional<std::string_view> variable(const char* name) {
 
 // Text fields are checked in the user's languages, as the locale names them. The engine
 // skips a language it has no dictionary for, so a language the machine lacks costs nothing.
+// A dictionary the machine has is read there and then, on the main thread, which takes
+// tens of milliseconds: see enableSpellCheckingSoon.
 void enableSpellChecking(WebKitWebContext* context) {
     const std::vector<std::string> languages = desktop::spellCheckingLanguages({
         .language = variable("LANGUAGE"),
@@ -125,6 +127,20 @@ void enableSpellChecking(WebKitWebContext* context) {
     names.push_back(nullptr);
     webkit_web_context_set_spell_checking_enabled(context, TRUE);
     webkit_web_context_set_spell_checking_languages(context, names.data());
+}
+
+// Turns spell checking on once the main loop has nothing else to do. The context is made
+// for the first window, whose page is asked for right after: the dictionaries are then
+// read while the engine starts the page's process, rather than before the page is asked
+// for. Nobody can type into the page before it has loaded.
+void enableSpellCheckingSoon(WebKitWebContext* context) {
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        +[](gpointer data) -> gboolean {
+            enableSpellChecking(WEBKIT_WEB_CONTEXT(data));
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(context), g_object_unref);
 }
 
 // The engine never ends a page's process for its memory unless given a kill threshold:
@@ -164,7 +180,7 @@ GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::st
     // Any site can end up in the window, so web content runs sandboxed.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     registerSchemes(backend, context.get());
-    enableSpellChecking(context.get());
+    enableSpellCheckingSoon(context.get());
     g_signal_connect(context.get(), "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     return context;
 }
