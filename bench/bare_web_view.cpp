@@ -3,16 +3,23 @@
 // view has underneath (a sandboxed web process, website data and cookies kept on disk
 // under the XDG directories, the "ipc" scheme registered as secure and CORS-enabled,
 // an "ipc" message handler), answers every call on either transport with the same
-// refusal the app sends for the benchmark page's command, and loads the address
-// named on its command line. A message is answered through the engine's reply to it,
-// or, given --answer-by-script, by a script evaluated in the page. It prints nothing
-// and runs until it is killed or its window is closed.
+// refusal the app sends, naming the command called, and loads the address named on
+// its command line. A message is answered through the engine's reply to it, or, given
+// --answer-by-script, by a script evaluated in the page. It runs until it is ended
+// (SIGTERM or SIGINT) or its window is closed, and prints nothing unless
+// BARE_WEB_VIEW_COUNT_METHODS is set in its environment: it then prints at exit how
+// many scheme requests it answered by method, as "scheme requests: OPTIONS 0, POST 12",
+// which shows whether the engine sends preflights to the scheme handler.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -22,8 +29,30 @@ namespace {
 constexpr int kWidth = 1100;
 constexpr int kHeight = 780;
 
-// What the app answers the benchmark page's `plugin:webview|print`, on both transports.
-constexpr std::string_view kRefusal = "\"Command plugin:webview|print not allowed by ACL\"";
+// Scheme requests answered so far, by method, when they are counted.
+std::map<std::string, unsigned long> methodsSeen;
+bool countMethods = false;
+
+// What the app answers every command the benchmark page calls, on both transports, as
+// JSON text. The page's command names are letters and ":|" only, which JSON writes as
+// they are.
+std::string refusal(std::string_view command) {
+    std::string text;
+    text.reserve(command.size() + 32);
+    text.append("\"Command ").append(command).append(" not allowed by ACL\"");
+    return text;
+}
+
+// The command a message names: the page writes its "cmd" member first, as a string.
+std::string_view messageCommand(std::string_view message) {
+    constexpr std::string_view kCommandMember = "\"cmd\":\"";
+    const std::size_t found = message.find(kCommandMember);
+    if (found == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t start = found + kCommandMember.size();
+    return message.substr(start, message.find('"', start) - start);
+}
 
 // An answer goes to the call's own callback, so every answer script names the id the
 // page sent, as the app's do; the engine compiles a new script each time.
@@ -33,12 +62,25 @@ std::string answerScript(std::string_view message) {
     const std::size_t start = found == std::string_view::npos ? 0 : found + kErrorMember.size();
     const std::size_t end = message.find_first_not_of("0123456789", start);
     return "window.__bareAnswer(" + std::string(message.substr(start, end - start)) + ", " +
-           std::string(kRefusal) + ")";
+           refusal(messageCommand(message)) + ")";
+}
+
+// The answer's bytes, which the stream reading them frees.
+GInputStream* textStream(std::string text) {
+    auto* bytes = new std::string(std::move(text));
+    g_autoptr(GBytes) held = g_bytes_new_with_free_func(
+        bytes->data(), bytes->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+        bytes);
+    return g_memory_input_stream_new_from_bytes(held);
 }
 
 // Reads what any handler of the protocol must read (the headers that carry the call's
 // ids and key, and the body), and answers.
 void answerScheme(WebKitURISchemeRequest* request, gpointer) {
+    if (countMethods) {
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        ++methodsSeen[method != nullptr ? method : "(none)"];
+    }
     SoupMessageHeaders* requestHeaders = webkit_uri_scheme_request_get_http_headers(request);
     if (requestHeaders != nullptr) {
         soup_message_headers_get_one(requestHeaders, "Shell-Invoke-Key");
@@ -49,10 +91,14 @@ void answerScheme(WebKitURISchemeRequest* request, gpointer) {
         }
         g_object_unref(requestBody);
     }
-    GInputStream* body =
-        g_memory_input_stream_new_from_data(kRefusal.data(), kRefusal.size(), nullptr);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(body, static_cast<gint64>(kRefusal.size()));
+    // The path is the command, percent-encoded, after its leading '/'.
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    g_autofree char* command =
+        g_uri_unescape_string(path != nullptr && path[0] == '/' ? path + 1 : "", nullptr);
+    std::string text = refusal(command != nullptr ? command : "");
+    const auto size = static_cast<gint64>(text.size());
+    GInputStream* body = textStream(std::move(text));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, size);
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, "application/json");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -90,9 +136,10 @@ gboolean replyToMessage(WebKitUserContentManager*, JSCValue* value, WebKitScript
     if (!jsc_value_is_string(value)) {
         return FALSE;
     }
-    g_free(jsc_value_to_string(value));
-    g_autoptr(GBytes) refusal = g_bytes_new_static(kRefusal.data(), kRefusal.size());
-    JSCValue* answer = jsc_value_new_string_from_bytes(jsc_value_get_context(value), refusal);
+    g_autofree gchar* text = jsc_value_to_string(value);
+    const std::string answerText = refusal(messageCommand(text));
+    g_autoptr(GBytes) bytes = g_bytes_new_static(answerText.data(), answerText.size());
+    JSCValue* answer = jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes);
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
     return TRUE;
@@ -155,9 +202,33 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    countMethods = std::getenv("BARE_WEB_VIEW_COUNT_METHODS") != nullptr;
+    if (countMethods) {
+        // Named even when none come, so that a count of nothing is printed too.
+        methodsSeen = {{"OPTIONS", 0}, {"POST", 0}};
+    }
+    for (const int signal : {SIGTERM, SIGINT}) {
+        g_unix_signal_add(
+            signal,
+            +[](gpointer) -> gboolean {
+                gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    }
     webkit_web_view_load_uri(view, page);
     gtk_widget_show_all(window);
     gtk_main();
+    if (countMethods) {
+        std::string line = "scheme requests:";
+        const char* separator = " ";
+        for (const auto& [method, count] : methodsSeen) {
+            line.append(separator).append(method).append(" ").append(std::to_string(count));
+            separator = ", ";
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
     g_object_unref(context);
     return 0;
 }

@@ -7,20 +7,38 @@ private X display, against the same local page (bench/pages/desktop.html):
 - round trips per second over the scheme POST and over the message handler, once
   both programs are warm: the first calls of a launch, while the engine still
   compiles the page's scripts, are made but not counted;
+- latency: single calls timed by the page, from before each call to its answer, with
+  payloads of 100 B, 64 KiB and 1 MiB over each transport: the first call over the
+  transport in a launch, then the 50th and 99th percentiles and the maximum of warm
+  calls; beside them the script engine's collections while the warm calls ran (from
+  its own log, and from an object the page holds weakly over each call), and the
+  scheme requests the bare web view answered, by method, which tells whether the
+  engine sends preflight requests before the calls;
+- frames: the gaps between the page's animation frames, and the time from asking the
+  X server to resize the window to the page's resize event, with the page idle and
+  while it loads the bridge: 300 calls kept in flight (also with 64 KiB bodies, which
+  the app parses on its worker threads), 1 MiB bodies back to back, and refusals as
+  long as each transport answers, through a command name as long.
 - soak: a long session in one launch, many refused calls per transport and then many
   navigations within the app: the growth of each program's own process, of its page's
   process and of the whole tree.
 
 The two programs are launched in turn, the order swapped every round (app, bare,
 bare, app, ...) so that the machine's load falls on both alike, and every figure is
-given as the median of the rounds with its spread (lowest to highest).
+given as the median of the rounds with its spread (lowest to highest), or, for
+percentiles of many samples, over the samples of all rounds with the spread of the
+same figure per round.
 
 usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--cpus LIST] [--soak CALLS]
-                      [--navigations N] [--bare-answers reply|script]
+                      [--navigations N] [--latency ROUNDS] [--frames ROUNDS]
+                      [--frame-seconds S] [--resizes N] [--bare-answers reply|script]
 """
 
 import argparse
+import ctypes
+import itertools
 import json
+import math
 import os
 import re
 import shutil
@@ -67,6 +85,11 @@ class PageServer:
         # when its program was ended must not take the next launch's task.
         self.generation = 0
         self.page_requested_at = None
+        # A page isolated from other origins reads its clock in steps of 20 µs rather
+        # than of 1 ms, fine enough to time a single call. Its engine then loads it in a
+        # web process of its own, which adds to the start and to the memory, so only the
+        # measurements that time calls or frames ask for it.
+        self.isolated = False
         server = self
 
         class Handler(SimpleHTTPRequestHandler):
@@ -106,6 +129,9 @@ class PageServer:
 
             def end_headers(self):
                 self.send_header("Cache-Control", "no-store")
+                if server.isolated:
+                    self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+                    self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
                 super().end_headers()
 
         self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
@@ -282,8 +308,13 @@ class Launch:
         server.reset()
         self.server = server
         self.started = time.time()
+        # What the program prints (the bare web view's count of scheme requests), read
+        # once it has ended, and what it and its helper processes write to standard
+        # error (the script engine's log of its collections, when it is asked for).
+        self.output = tempfile.TemporaryFile()
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=self.output, stderr=self.errors)
         try:
             self.loaded = server.result("loaded")
         except BaseException:
@@ -333,10 +364,38 @@ class Launch:
     def close(self):
         end_tree(self.process)
 
+    def printed(self):
+        """What the program printed, once it has ended."""
+        self.output.seek(0)
+        text = self.output.read().decode(errors="replace")
+        self.output.close()
+        self.errors.close()
+        return text
+
+    def error_lines(self, start=0):
+        """The lines written to standard error so far, from the byte offset start on, and
+        the offset of their end. Read without moving the file's offset, which the writing
+        processes share."""
+        descriptor = self.errors.fileno()
+        text = os.pread(descriptor, os.fstat(descriptor).st_size - start, start)
+        return text.decode(errors="replace").splitlines(), start + len(text)
+
 
 # --- Measuring ----------------------------------------------------------------------------------
 
 TRANSPORTS = ("scheme", "message")
+
+
+def prime(programs, env, server):
+    """One run of each that is not counted: files read from disk for the first time and
+    website data directories created on the first launch are not what is measured."""
+    for name in programs:
+        Launch(programs[name], env, server).close()
+
+
+def interleaved(round_index):
+    """The order of the two programs in a round: app, bare, bare, app, and again."""
+    return ["app", "bare"] if round_index % 4 in (0, 3) else ["bare", "app"]
 
 
 def measure_rounds(programs, env, server, rounds, seconds):
@@ -344,13 +403,8 @@ def measure_rounds(programs, env, server, rounds, seconds):
                       **{transport: [] for transport in TRANSPORTS},
                       **{transport + " cpu": [] for transport in TRANSPORTS}}
                for name in programs}
-    # One run of each that is not counted: files read from disk for the first time and
-    # website data directories created on the first launch are not what is measured.
-    for name in programs:
-        Launch(programs[name], env, server).close()
     for round_index in range(rounds):
-        order = ["app", "bare"] if round_index % 4 in (0, 3) else ["bare", "app"]
-        for name in order:
+        for name in interleaved(round_index):
             launch = Launch(programs[name], env, server)
             try:
                 time.sleep(SETTLE_SECONDS)  # a quiet time the memory figure is taken after
@@ -417,10 +471,306 @@ def measure_soak(program, env, server, count, navigations):
     return rows
 
 
+# Payloads of single timed calls: the label, the length of the payload's string, the
+# calls made to warm up after the first and the calls timed then. Fewer of the larger
+# ones, which take longer; enough of each for a 99th percentile per round.
+LATENCY_SIZES = (
+    ("100 B", 100, 500, 1000),
+    ("64 KiB", 64 * 1024, 100, 400),
+    ("1 MiB", MIB, 20, 100),
+)
+
+
+def scheme_requests(printed):
+    """The bare web view's count of scheme requests by method, from what it printed."""
+    found = re.search(r"^scheme requests: (.*)$", printed, re.MULTILINE)
+    counts = {}
+    for entry in found.group(1).split(", ") if found else ():
+        method, count = entry.rsplit(" ", 1)
+        counts[method] = int(count)
+    return counts
+
+
+def add_counts(total, counts):
+    for key, value in counts.items():
+        total[key] = total.get(key, 0) + value
+
+
+# A collection as the script engine logs it when JSC_logGC is set: its kind and the
+# time it paused the program's script.
+COLLECTION_LINE = re.compile(r"=> (\w+)Collection,.* p=([\d.]+)ms .*END\]")
+
+
+def timed_calls(launch, task):
+    """One latency task, and the pauses (ms) of the collections the script engine logged
+    in any process of the launch while its warm calls were timed."""
+    launch.server.give(task)
+    launch.server.result("latency timed")
+    _, offset = launch.error_lines()
+    done = launch.server.result("latency")
+    lines, _ = launch.error_lines(offset)
+    done["pauses"] = [float(found.group(2)) for found in map(COLLECTION_LINE.search, lines)
+                      if found]
+    return done
+
+
+def measure_latency(programs, env, server, rounds):
+    """Single calls timed by the page, one launch per payload size, program and round:
+    over the scheme first, then over the message handler. Gives, per program, transport
+    and size, each launch's first call, every warm call's time and whether the page's
+    script heap was collected while it waited, and the collections' pauses meanwhile;
+    and the scheme requests the bare web view saw, by method."""
+    env = dict(env, JSC_logGC="1")
+    server.isolated = True
+    samples = {}
+    methods = {}
+    for round_index in range(rounds):
+        for label, size, warm_up, count in LATENCY_SIZES:
+            for name in interleaved(round_index):
+                launch = Launch(programs[name], env, server)
+                try:
+                    done = {transport: timed_calls(launch, {
+                        "kind": "latency", "transport": transport, "bytes": size,
+                        "warmUp": warm_up, "count": count}) for transport in TRANSPORTS}
+                finally:
+                    launch.close()
+                add_counts(methods, scheme_requests(launch.printed()))
+                for transport, result in done.items():
+                    sample = samples.setdefault((name, transport, label), {
+                        "first": [], "warm": [], "collected": [], "pauses": []})
+                    sample["first"].append(result["first"])
+                    sample["warm"].append(result["samples"])
+                    sample["collected"].append(result["collected"])
+                    sample["pauses"].append(result["pauses"])
+                print(f"  latency round {round_index + 1} {name:<4} {label:<7}"
+                      + "".join(f"   {transport} first {done[transport]['first']:6.1f} ms, "
+                                f"p50 {percentile(done[transport]['samples'], 50):6.2f} ms"
+                                for transport in TRANSPORTS), flush=True)
+    server.isolated = False
+    return samples, methods
+
+
+# The loads the window is watched under, each for some seconds in one launch, those
+# over the scheme first (the app's page cannot go back to it): the label, the
+# transport, the chains of calls kept going (each sends its next call once its last
+# is answered), the length of each payload's string, and the length of the command's
+# name past its group ("plugin:webview|"), which the refusal repeats. No load is the
+# reference. The longest names are the longest each transport answers in the app: it
+# sets no limit of its own on a name, but reads no message over 16 MiB (the message's
+# other members take up to 150 bytes), and the engine fails a scheme request whose
+# address is over 64 MiB.
+SCHEME_NAME_BYTES = 64 * MIB - 64
+MESSAGE_NAME_BYTES = 16 * MIB - 256
+FRAME_LOADS = (
+    ("none", "scheme", 0, 0, 0),
+    ("300 in flight, scheme", "scheme", 300, 100, 0),
+    ("300 of 64 KiB, scheme", "scheme", 300, 64 * 1024, 0),
+    ("1 MiB bodies, scheme", "scheme", 1, MIB, 0),
+    ("64 MiB refusals, scheme", "scheme", 1, 100, SCHEME_NAME_BYTES),
+    ("300 in flight, message", "message", 300, 100, 0),
+    ("1 MiB bodies, message", "message", 1, MIB, 0),
+    ("16 MiB refusals, message", "message", 1, 100, MESSAGE_NAME_BYTES),
+)
+# Window sizes the benchmark switches between, from the programs' own.
+WINDOW_SIZES = ((1000, 700), (1100, 780))
+# Gaps between animation frames longer than this are counted: a window that shows
+# nothing new for that long looks stuck to the person using it.
+LONG_GAP_MS = 50.0
+
+
+class WindowResizer:
+    """Asks the X server, and so the window manager, to resize a window, through Xlib
+    itself: a program started for each resize would add its own start-up to the time."""
+
+    def __init__(self, display_name):
+        xlib = ctypes.CDLL("libX11.so.6")
+        xlib.XOpenDisplay.restype = ctypes.c_void_p
+        xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        xlib.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint,
+                                       ctypes.c_uint]
+        xlib.XFlush.argtypes = [ctypes.c_void_p]
+        xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xlib = xlib
+        self.display = xlib.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open the display {display_name}")
+
+    def resize(self, window, width, height):
+        """Sends the request at once; returns when it was sent, in seconds since the epoch."""
+        sent = time.time()
+        self.xlib.XResizeWindow(self.display, window, width, height)
+        self.xlib.XFlush(self.display)
+        return sent
+
+    def close(self):
+        self.xlib.XCloseDisplay(self.display)
+
+
+def program_window(display, pid):
+    """The program's visible top-level window, once it has one."""
+    found = harness.poll(
+        lambda: display.xdotool("search", "--onlyvisible", "--pid", str(pid)).stdout.split(),
+        TIMEOUT, "the program's window")
+    return int(found[0])
+
+
+def watch_frames(launch, resizer, window, sizes, load, seconds, resizes):
+    """One load in a launch: the page's animation frames and calls, and how long each
+    of a few resizes, spread over the load, took to reach the page as a resize event
+    (None for one that did not). `sizes` cycles through the window's sizes."""
+    _, transport, in_flight, payload_bytes, command_bytes = load
+    launch.server.give({"kind": "frames", "transport": transport, "seconds": seconds,
+                        "inFlight": in_flight, "payloadBytes": payload_bytes,
+                        "commandBytes": command_bytes})
+    launch.server.result("frames started")
+    asked = []
+    for _ in range(resizes):
+        time.sleep(seconds / (resizes + 1))  # the load runs meanwhile
+        width, height = next(sizes)
+        asked.append((resizer.resize(window, width, height), width))
+    done = launch.server.result("frames", timeout=TIMEOUT + seconds)
+    delays = []
+    for sent, width in asked:
+        reached = [event["at"] for event in done["resizes"]
+                   if event["width"] == width and event["at"] >= sent * 1000]
+        delays.append(min(reached) - sent * 1000 if reached else None)
+    return {"gaps": done["gaps"], "seconds": done["seconds"], "delays": delays,
+            "rate": done["count"] / done["seconds"]}
+
+
+def measure_frames(programs, display, env, server, rounds, seconds, resizes):
+    """Every load of FRAME_LOADS in one launch per program and round, the programs
+    interleaved. Gives the figures of watch_frames per program and load, a list with
+    one entry per round, and the scheme requests the bare web view saw, by method."""
+    samples = {}
+    methods = {}
+    resizer = WindowResizer(display.name)
+    server.isolated = True
+    try:
+        for round_index in range(rounds):
+            for name in interleaved(round_index):
+                launch = Launch(programs[name], env, server)
+                try:
+                    window = program_window(display, launch.process.pid)
+                    # Both programs open at the larger size.
+                    sizes = itertools.cycle(WINDOW_SIZES)
+                    for load in FRAME_LOADS:
+                        watched = watch_frames(launch, resizer, window, sizes, load, seconds,
+                                               resizes)
+                        samples.setdefault((name, load[0]), []).append(watched)
+                finally:
+                    launch.close()
+                add_counts(methods, scheme_requests(launch.printed()))
+                print(f"  frames round {round_index + 1} {name:<4} longest gap between frames, "
+                      "ms: " + ", ".join(f"{max(samples[(name, load[0])][-1]['gaps']):.0f}"
+                                          for load in FRAME_LOADS), flush=True)
+    finally:
+        server.isolated = False
+        resizer.close()
+    return samples, methods
+
+
 # --- Reporting ----------------------------------------------------------------------------------
 
 def spread(values, digits):
     return f"{min(values):.{digits}f}\u2013{max(values):.{digits}f}"
+
+
+def percentile(values, q):
+    """The nearest-rank percentile: the smallest value that q per cent of them do not
+    exceed (the 99th of 100 values is the second largest)."""
+    ordered = sorted(values)
+    return ordered[max(0, math.ceil(q / 100 * len(ordered)) - 1)]
+
+
+def print_methods(methods, what):
+    counted = ", ".join(f"{method} {count}" for method, count in sorted(methods.items()))
+    print(f"scheme requests the bare web view answered during {what}: {counted or 'none'}")
+
+
+def print_latency(samples, methods, rounds):
+    """Per transport and size: the first call of each launch (median and spread over the
+    launches), and the warm calls' 50th and 99th percentiles and maximum over all rounds
+    (spread: the same figure per round). Then what the script engine's collections had
+    to do with the slow calls."""
+    print(f"\nlatency of one call as the page sees it, ms: the first over the transport in "
+          f"each of {rounds} launches, then warm calls (after "
+          + ", ".join(f"{warm_up} of {label}" for label, _, warm_up, _ in LATENCY_SIZES)
+          + ") pooled over the launches (spread: per launch)")
+    print(f"{'figure':<34}{'app':>10}{'spread':>18}{'bare':>10}{'spread':>18}{'app - bare':>12}")
+    warm_figures = (("p50", lambda values: percentile(values, 50)),
+                    ("p99", lambda values: percentile(values, 99)),
+                    ("max", max))
+    for transport in TRANSPORTS:
+        for label, _, _, _ in LATENCY_SIZES:
+            app, bare = samples[("app", transport, label)], samples[("bare", transport, label)]
+            rows = [("first", statistics.median(app["first"]), app["first"],
+                     statistics.median(bare["first"]), bare["first"])]
+            for figure, of in warm_figures:
+                rows.append((figure, of(sum(app["warm"], [])), [of(v) for v in app["warm"]],
+                             of(sum(bare["warm"], [])), [of(v) for v in bare["warm"]]))
+            for figure, ours, our_launches, theirs, their_launches in rows:
+                print(f"{transport + ' ' + label + ' ' + figure:<34}{ours:>10.2f}"
+                      f"{spread(our_launches, 2):>18}{theirs:>10.2f}"
+                      f"{spread(their_launches, 2):>18}{ours - theirs:>+12.2f}")
+    print_methods(methods, "these launches")
+
+    print("\nthe script engine's collections during the warm calls: how many it logged in all "
+          "the launch's processes, their longest and total pause (ms); the share of calls "
+          "during which the page's heap was collected, among all and among the slowest 1% "
+          "(a lower bound), and the median ms of calls with and without one")
+    print(f"{'':<24}{'program':<9}{'logged':>8}{'longest':>9}{'total':>9}{'all':>8}"
+          f"{'slowest':>9}{'with':>9}{'without':>9}")
+    for transport in TRANSPORTS:
+        for label, _, _, _ in LATENCY_SIZES:
+            for name in ("app", "bare"):
+                sample = samples[(name, transport, label)]
+                pauses = sum(sample["pauses"], [])
+                pairs = list(zip(sum(sample["warm"], []), sum(sample["collected"], [])))
+                slow = percentile([ms for ms, _ in pairs], 99)
+                slowest = [gc for ms, gc in pairs if ms >= slow]
+                during = [ms for ms, gc in pairs if gc]
+                outside = [ms for ms, gc in pairs if not gc]
+                with_gc = f"{statistics.median(during):.2f}" if during else "-"
+                print(f"{transport + ' ' + label if name == 'app' else '':<24}{name:<9}"
+                      f"{len(pauses):>8}{max(pauses, default=0):>9.1f}{sum(pauses):>9.1f}"
+                      f"{sum(gc for _, gc in pairs) / len(pairs):>8.1%}"
+                      f"{sum(slowest) / len(slowest):>9.1%}{with_gc:>9}"
+                      f"{statistics.median(outside):>9.2f}")
+
+
+def long_gaps_per_second(watched):
+    gaps = sum((w["gaps"] for w in watched), [])
+    return sum(gap > LONG_GAP_MS for gap in gaps) / sum(w["seconds"] for w in watched)
+
+
+def print_frames(samples, methods, rounds, seconds):
+    """Per load and program: the calls answered per second (median of the rounds), the
+    gaps between animation frames (50th and 99th percentiles and maximum over all
+    rounds, and the long ones per second of load, with their spread per round), and the
+    resizes' time to reach the page (median and maximum)."""
+    print(f"\nthe window under load, {seconds:g} s per load in each of {rounds} rounds, pooled "
+          f"over the rounds: calls answered per second, gaps between animation frames (ms) "
+          f"and those over {LONG_GAP_MS:.0f} ms per second of load (spread: per round), time "
+          f"from a resize request to the page's resize event (ms; missed: resizes that "
+          f"never reached it)")
+    print(f"{'load':<26}{'program':<9}{'calls/s':>9}{'gap p50':>9}{'gap p99':>9}{'gap max':>9}"
+          f"{'long/s':>8}{'spread':>12}{'resize p50':>12}{'resize max':>12}{'missed':>8}")
+    for load in FRAME_LOADS:
+        for name in ("app", "bare"):
+            watched = samples[(name, load[0])]
+            gaps = sum((w["gaps"] for w in watched), [])
+            delays = [d for w in watched for d in w["delays"] if d is not None]
+            missed = sum(d is None for w in watched for d in w["delays"])
+            resize = (f"{statistics.median(delays):>12.1f}{max(delays):>12.1f}" if delays
+                      else f"{'-':>12}{'-':>12}")
+            print(f"{load[0] if name == 'app' else '':<26}{name:<9}"
+                  f"{statistics.median(w['rate'] for w in watched):>9.1f}"
+                  f"{percentile(gaps, 50):>9.1f}{percentile(gaps, 99):>9.1f}{max(gaps):>9.1f}"
+                  f"{long_gaps_per_second(watched):>8.2f}"
+                  f"{spread([long_gaps_per_second([w]) for w in watched], 2):>12}"
+                  f"{resize}{missed:>8}")
+    print_methods(methods, "these launches")
 
 
 def print_table(samples, rounds):
@@ -497,6 +847,16 @@ def main():
     parser.add_argument("--navigations", type=int, default=1000,
                         help="navigations from one document to the next in the memory soak, "
                              "after its calls (0: none)")
+    parser.add_argument("--latency", type=int, default=3, metavar="ROUNDS",
+                        help="rounds of single timed calls: a launch per payload size and "
+                             "program in each (0: none)")
+    parser.add_argument("--frames", type=int, default=3, metavar="ROUNDS",
+                        help="rounds of animation frames and resizes under the loads: a "
+                             "launch per program in each (0: none)")
+    parser.add_argument("--frame-seconds", type=float, default=3.0,
+                        help="seconds of each load while the frames are watched")
+    parser.add_argument("--resizes", type=int, default=3,
+                        help="resizes of the window during each load")
     parser.add_argument("--bare-answers", choices=("reply", "script"), default="reply",
                         help="how the bare web view answers a message: through the engine's "
                              "reply to it (as the app does), or by a script it evaluates in "
@@ -514,18 +874,27 @@ def main():
                         for name, command in programs.items()}
         # Xvfb, a window manager and a session bus, with XDG directories of its own.
         display = harness.Display(workdir)
+        # The bare web view counts the scheme requests it answers, by method.
+        env = dict(display.env, BARE_WEB_VIEW_COUNT_METHODS="1")
         load = os.getloadavg()
         print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}, "
               f"{os.cpu_count()} CPUs", flush=True)
-        samples = (measure_rounds(programs, display.env, server, args.rounds, args.seconds)
+        prime(programs, env, server)
+        samples = (measure_rounds(programs, env, server, args.rounds, args.seconds)
                    if args.rounds else None)
+        latency = measure_latency(programs, env, server, args.latency) if args.latency else None
+        frames = (measure_frames(programs, display, env, server, args.frames,
+                                 args.frame_seconds, args.resizes) if args.frames else None)
         # The bare web view's growth shows what the engine itself keeps over as many calls.
-        soak = {name: measure_soak(programs[name], display.env, server, args.soak,
-                                   args.navigations)
+        soak = {name: measure_soak(programs[name], env, server, args.soak, args.navigations)
                 for name in ("app", "bare")} if args.soak or args.navigations else None
         load = os.getloadavg()
         if samples:
             print_table(samples, args.rounds)
+        if latency:
+            print_latency(*latency, args.latency)
+        if frames:
+            print_frames(*frames, args.frames, args.frame_seconds)
         for name, rows in (soak or {}).items():
             print_soak(name, rows)
         print(f"\nload average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")

@@ -193,8 +193,11 @@ void GtkBackend::post(std::function<void()> work) {
     // From another thread the work is always queued for the main loop. Invoking would run
     // it at once on the calling thread whenever that thread can acquire the main context,
     // as it can once the loop has ended: the work, and the release of what it holds (the
-    // engine's requests among them), would then happen off the main thread.
-    g_idle_add_full(G_PRIORITY_DEFAULT, run, boxed, release);
+    // engine's requests among them), would then happen off the main thread. It waits for
+    // the window's layout and drawing (GDK_PRIORITY_REDRAW): the results the workers hand
+    // over can come in a steady stream while a page keeps many calls in flight, and at a
+    // higher priority they would hold back a resize until the stream ends.
+    g_idle_add_full(GDK_PRIORITY_REDRAW + 1, run, boxed, release);
 }
 
 void GtkBackend::postAfter(std::chrono::milliseconds delay, std::function<void()> work) {
