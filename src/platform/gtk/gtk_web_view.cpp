@@ -31,6 +31,12 @@ GQuark windowKey() {
     return key;
 }
 
+// Lets go of an object on the main thread, from a source that does nothing else.
+void releaseOnMainThread(gpointer object, GDestroyNotify release) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT, +[](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, object, release);
+}
+
 // The engine's reply to one message of the relay, answered at most once on the main
 // thread: the relay's postMessage settles with the text. A reply let go of unanswered
 // settles it with nothing, which the relay ignores. The answer is made a string of the
@@ -47,18 +53,11 @@ class PendingReply {
             return;
         }
         // The engine's objects are let go of where they live, on the main thread.
-        struct Held {
-            WebKitScriptMessageReply* reply;
-            GObjectPtr<JSCContext> context;
-        };
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            +[](gpointer data) -> gboolean {
-                webkit_script_message_reply_unref(static_cast<Held*>(data)->reply);
-                return G_SOURCE_REMOVE;
-            },
-            new Held{reply_, std::move(context_)},
-            +[](gpointer data) { delete static_cast<Held*>(data); });
+        releaseOnMainThread(
+            reply_, +[](gpointer reply) {
+                webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(reply));
+            });
+        releaseOnMainThread(context_.release(), g_object_unref);
     }
 
     void answer(std::string text) {
