@@ -831,6 +831,20 @@ def print_soak(name, rows):
                                       for i, width in ((1, 10), (2, 13), (3, 10), (4, 10))))
 
 
+def load_average():
+    """The machine's load averages over the last 1, 5 and 15 minutes."""
+    return " ".join(f"{value:.2f}" for value in os.getloadavg())
+
+
+def end_session(server, display, workdir):
+    """Ends what a benchmark started, whichever of it had started."""
+    if server is not None:
+        server.close()
+    if display is not None:
+        display.close()
+    shutil.rmtree(workdir, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build_dir", type=Path)
@@ -876,9 +890,7 @@ def main():
         display = harness.Display(workdir)
         # The bare web view counts the scheme requests it answers, by method.
         env = dict(display.env, BARE_WEB_VIEW_COUNT_METHODS="1")
-        load = os.getloadavg()
-        print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}, "
-              f"{os.cpu_count()} CPUs", flush=True)
+        print(f"load average before: {load_average()}, {os.cpu_count()} CPUs", flush=True)
         prime(programs, env, server)
         samples = (measure_rounds(programs, env, server, args.rounds, args.seconds)
                    if args.rounds else None)
@@ -888,7 +900,7 @@ def main():
         # The bare web view's growth shows what the engine itself keeps over as many calls.
         soak = {name: measure_soak(programs[name], env, server, args.soak, args.navigations)
                 for name in ("app", "bare")} if args.soak or args.navigations else None
-        load = os.getloadavg()
+        load = load_average()
         if samples:
             print_table(samples, args.rounds)
         if latency:
@@ -897,13 +909,9 @@ def main():
             print_frames(*frames, args.frames, args.frame_seconds)
         for name, rows in (soak or {}).items():
             print_soak(name, rows)
-        print(f"\nload average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+        print(f"\nload average after: {load}")
     finally:
-        if server is not None:
-            server.close()
-        if display is not None:
-            display.close()
-        shutil.rmtree(workdir, ignore_errors=True)
+        end_session(server, display, workdir)
     return 0
 
 

@@ -38,7 +38,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
-from beside_bare import build, end_tree, spread
+from beside_bare import build, end_session, end_tree, load_average, spread
 import harness  # tests/e2e, on the path beside_bare set
 
 FRONTEND = Path(__file__).resolve().parent / "pages" / "frontend"
@@ -589,20 +589,14 @@ def main():
         bundle = next(asset for path, asset in assets.items() if path.endswith(".js"))
         print(f"frontend: {len(assets)} files, script bundle {len(bundle.body) / 1024:.0f} KiB "
               f"({len(bundle.gzipped) / 1024:.0f} KiB gzipped)")
-        load = os.getloadavg()
-        print(f"load average before: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}, "
-              f"{os.cpu_count()} CPUs", flush=True)
+        print(f"load average before: {load_average()}, {os.cpu_count()} CPUs", flush=True)
         samples = measure(commands, display.env, server, args.rounds, args.linger,
                           Path(workdir))
-        load = os.getloadavg()
+        load = load_average()
         print_table(samples, args.rounds)
-        print(f"\nload average after: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f}")
+        print(f"\nload average after: {load}")
     finally:
-        if server is not None:
-            server.close()
-        if display is not None:
-            display.close()
-        shutil.rmtree(workdir, ignore_errors=True)
+        end_session(server, display, workdir)
     return 0
 
 
