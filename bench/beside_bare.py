@@ -72,6 +72,17 @@ MIB = 1024 * 1024
 WEB_PROCESS_KIND = "WebKitWebProces"
 
 
+def serve_locally(handler):
+    """Serves with handler on a free port of 127.0.0.1, from a thread of its own: the
+    server and its origin. A program ended while its connections were open leaves them
+    broken, which is nothing to report."""
+    httpd = ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    httpd.daemon_threads = True
+    httpd.handle_error = lambda request, address: None
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    return httpd, f"http://127.0.0.1:{httpd.server_address[1]}"
+
+
 class PageServer:
     """Serves bench/pages over plain HTTP on 127.0.0.1, the benchmark page at /desktop.
     The page reports to /__result and asks /__next for its next task, which waits
@@ -134,12 +145,7 @@ class PageServer:
                     self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
                 super().end_headers()
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        # A page ended while it waited for a task leaves a broken connection behind.
-        self.httpd.handle_error = lambda request, address: None
-        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.httpd, self.origin = serve_locally(Handler)
 
     def _next_task(self):
         with self.condition:

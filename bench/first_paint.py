@@ -35,10 +35,10 @@ import tempfile
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 from pathlib import Path
 
-from beside_bare import build, end_session, end_tree, load_average, spread
+from beside_bare import build, end_session, end_tree, load_average, serve_locally, spread
 import harness  # tests/e2e, on the path beside_bare set
 
 FRONTEND = Path(__file__).resolve().parent / "pages" / "frontend"
@@ -387,12 +387,7 @@ class FrontendServer:
                     self.wfile.write(body)
                 return status
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.daemon_threads = True
-        # A program ended with its connections open leaves them broken.
-        self.httpd.handle_error = lambda request, address: None
-        self.origin = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.httpd, self.origin = serve_locally(Handler)
 
     def reset(self):
         with self.condition:
