@@ -42,6 +42,14 @@ int main() {
         });
     });
 
+    // Developer builds print what the end-to-end tests watch of the window.
+    desktop::EventPrinter printer(stdout);
+    if constexpr (kPrintNamedEvents) {
+        backend.observeContextMenus(
+            [&printer](std::string_view label, const desktop::ContextMenuReport& report) {
+                printer.contextMenu(label, report);
+            });
+    }
     try {
         desktop::Shell shell(
             desktop::ShellStartup{
@@ -49,16 +57,7 @@ int main() {
                 .invokeKey = std::move(invokeKey),
                 .bridgeScript = std::move(bridgeScript),
             },
-            backend);
-        if constexpr (kPrintNamedEvents) {
-            desktop::printNamedEvents(shell.events(), stdout);
-            desktop::printOfflinePages(shell, stdout);
-            backend.observeContextMenus(
-                [](std::string_view label, const desktop::ContextMenuReport& report) {
-                    desktop::printContextMenu(label, report, stdout);
-                });
-            desktop::printPageProcess(shell, stdout);
-        }
+            backend, kPrintNamedEvents ? &printer : nullptr);
         return shell.run();
     } catch (const std::exception& error) {
         app::fatal(std::string("error while running Halvardine Desktop: ") + error.what());

@@ -5,7 +5,8 @@
 namespace halvardine::desktop {
 namespace {
 
-void writeLine(std::FILE* stream, const nlohmann::json& line) {
+void writeLine(std::FILE* stream, std::string_view event, const nlohmann::json& payload) {
+    const nlohmann::json line = {{"event", event}, {"payload", payload}};
     // A dragged path need not be UTF-8; such bytes are written as U+FFFD.
     const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     std::fprintf(stream, "%s\n", text.c_str());
@@ -22,49 +23,29 @@ nlohmann::json menuItems(const std::vector<ContextMenuItem>& items) {
 
 }  // namespace
 
-void printNamedEvents(EventBus& events, std::FILE* stream) {
-    for (auto name = static_cast<int>(EventName::Resize);
-         name <= static_cast<int>(EventName::WebviewCreated); ++name) {
-        events.listen(EventListener{
-            .event = static_cast<EventName>(name),
-            .handler =
-                [stream](const NamedEvent& event) {
-                    writeLine(stream,
-                              {{"event", eventNameText(event.name)}, {"payload", event.payload}});
-                },
-        });
-    }
+void EventPrinter::namedEvent(const NamedEvent& event) {
+    writeLine(stream_, eventNameText(event.name), event.payload);
 }
 
-void printOfflinePages(Shell& shell, std::FILE* stream) {
-    shell.observeOffline([stream](std::string_view label, std::optional<OfflineReason> reason) {
-        writeLine(stream, {{"event", "offline-page"},
-                           {"payload",
-                            {{"window", label},
-                             {"reason", reason ? nlohmann::json(reasonName(*reason))
-                                               : nlohmann::json(nullptr)}}}});
-    });
+void EventPrinter::offlinePage(std::string_view windowLabel, std::optional<OfflineReason> reason) {
+    writeLine(stream_, "offline-page",
+              {{"window", windowLabel},
+               {"reason", reason ? nlohmann::json(reasonName(*reason)) : nlohmann::json(nullptr)}});
 }
 
-void printContextMenu(std::string_view windowLabel, const ContextMenuReport& report,
-                      std::FILE* stream) {
-    writeLine(stream, {{"event", "context-menu"},
-                       {"payload",
-                        {{"window", windowLabel},
-                         {"kept", menuItems(report.kept)},
-                         {"removed", menuItems(report.removed)}}}});
+void EventPrinter::pageProcess(std::string_view windowLabel, PageProcessStep step,
+                               std::optional<StoppedReason> reason) {
+    writeLine(stream_, "page-process",
+              {{"window", windowLabel},
+               {"what", stepName(step)},
+               {"reason", reason ? reasonName(*reason) : std::string_view()}});
 }
 
-}  // namespace halvardine::desktop
-
-namespace halvardine::desktop {
-
-void printPageProcess(Shell& shell, std::FILE* stream) {
-    shell.observePageProcess([stream](std::string_view label, std::string_view what,
-                                      std::string_view reason) {
-        writeLine(stream, {{"event", "page-process"},
-                           {"payload", {{"window", label}, {"what", what}, {"reason", reason}}}});
-    });
+void EventPrinter::contextMenu(std::string_view windowLabel, const ContextMenuReport& report) {
+    writeLine(stream_, "context-menu",
+              {{"window", windowLabel},
+               {"kept", menuItems(report.kept)},
+               {"removed", menuItems(report.removed)}});
 }
 
 }  // namespace halvardine::desktop

@@ -1,25 +1,20 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "bridge/channel.hpp"
 #include "desktop/backend.hpp"
-#include "desktop/frontend_recovery.hpp"
+#include "desktop/call_router.hpp"
+#include "desktop/developer_events.hpp"
 #include "desktop/menu.hpp"
 #include "desktop/named_events.hpp"
+#include "desktop/page_health.hpp"
 #include "desktop/page_load_tracker.hpp"
-#include "desktop/page_responsiveness.hpp"
-#include "desktop/queued_bodies.hpp"
 #include "desktop/shell_context.hpp"
 #include "desktop/window_notifications.hpp"
 #include "desktop/window_registry.hpp"
-#include "desktop/worker_pool.hpp"
-#include "policy/call_origin.hpp"
-#include "policy/calling_web_view.hpp"
-#include "policy/command_group.hpp"
-#include "policy/gate.hpp"
 
 namespace halvardine::desktop {
 
@@ -31,12 +26,17 @@ struct ShellStartup {
     std::string bridgeScript;
 };
 
-// The portable application: it owns the shell state for the whole run, turns
-// the backend's notifications into the application's lifecycle and decides
-// everything the backend then carries out.
+// The portable application's lifecycle: it owns the shell state for the whole run,
+// builds the windows when the loop is ready and ends the loop when the last one goes,
+// turns window facts into named events, and hands page calls to the call router and
+// everything about a page's health to that window's PageHealth.
 class Shell final : public desktop::EventSink {
   public:
-    Shell(ShellStartup startup, desktop::Backend& backend);
+    // `developerEvents`, when given, hears what developer builds watch; it outlives the shell.
+    // `workers` runs the calls' slow work off the main thread; without one, the call router
+    // keeps a pool of its own.
+    Shell(ShellStartup startup, desktop::Backend& backend,
+          DeveloperEvents* developerEvents = nullptr, std::unique_ptr<WorkQueue> workers = nullptr);
 
     // Builds the default menu, runs the loop and returns the exit code.
     int run();
@@ -46,6 +46,7 @@ class Shell final : public desktop::EventSink {
     const WindowRegistry& windows() const { return windows_; }
     // The shell's own listeners of named events; none in this application.
     EventBus& events() { return events_; }
+    const CallRouter& calls() const { return calls_; }
 
     // desktop::EventSink
     void ready() override;
@@ -75,21 +76,6 @@ class Shell final : public desktop::EventSink {
     void unresponsivePromptAnswered(std::string_view webViewLabel,
                                     UnresponsiveChoice choice) override;
 
-    // Told whenever a window's offline page is shown (with its reason) or the app replaces
-    // it (nothing). Developer builds print it; the shipped program sets none.
-    using OfflineObserver =
-        std::function<void(std::string_view windowLabel, std::optional<OfflineReason> reason)>;
-    void observeOffline(OfflineObserver observer) { offlineObserver_ = std::move(observer); }
-
-    // What the shell did about a window's page process: "reloaded", "stopped-page" (with
-    // the stopped page's reason), "prompt-shown" or "prompt-hidden". Developer builds print
-    // it; the shipped program sets none.
-    using PageProcessObserver = std::function<void(std::string_view windowLabel,
-                                                   std::string_view what, std::string_view reason)>;
-    void observePageProcess(PageProcessObserver observer) {
-        pageProcessObserver_ = std::move(observer);
-    }
-
   private:
     // What the shell keeps per window beside the registry, on the main thread.
     struct WindowState {
@@ -98,58 +84,27 @@ class Shell final : public desktop::EventSink {
         PageLoadTracker pageLoads;
         // The address of the document the web view shows: the last committed load.
         std::string committedPage;
-        std::unique_ptr<policy::WindowReference> reference;
-        FrontendRecovery recovery;
-        PageProcessRecovery processRecovery;
-        PageResponsiveness responsiveness;
-        // Bumped by every scheduled attempt, so that only the latest one runs.
-        unsigned retryGeneration = 0;
-        // The addresses its calls came from, one per transport: each call names its page
-        // again, and parsing the same text for every call would be most of the call's cost.
-        url::LastParsedUrl schemeOrigins;
-        url::LastParsedUrl messageFrames;
+        std::unique_ptr<PageHealth> health;
     };
 
     void createWindow(const app::WindowSettings& settings);
     WindowState* stateOf(std::string_view label);
-    bool isLocalOrigin(const url::Url& page) const;
-    // Hands a call to the gate on behalf of a web view, or drops it when the web
-    // view is gone.
-    void callGate(std::string_view webViewLabel, bridge::CallRecord call,
-                  bridge::Responder responder);
-    // Answers a scheme request whose record could not be built, or hands the record to
-    // the gate with a responder that answers the request.
-    void finishSchemeCall(std::string_view webViewLabel, bridge::SchemeOutcome outcome,
-                          std::function<void(desktop::SchemeResponse)> answer);
     // Whether a page listens for this window's close request. No page can
     // register a listener under the compiled-in policy, so this is always false.
     bool pageListensForClose(std::string_view windowLabel) const;
-    // Loads the frontend again after the window's next delay.
-    void scheduleRetry(std::string_view windowLabel);
-    void retryNow(std::string_view windowLabel);
-    // Asks about the unresponsive page once the stretch's patience has run out.
-    void schedulePrompt(std::string_view windowLabel, unsigned stretch);
-    void notePageProcess(std::string_view windowLabel, std::string_view what,
-                         std::string_view reason = "");
 
     ShellStartup startup_;
     desktop::Backend& backend_;
+    NoDeveloperEvents noDeveloperEvents_;
+    DeveloperEvents& developerEvents_;
     WindowRegistry windows_;
     std::map<std::string, WindowState, std::less<>> windowStates_;
     EventBus events_;
-    std::vector<std::string> commandGroupScripts_;
-    bridge::ChannelDataCache channelData_;
-    policy::CustomSchemeTable customSchemes_;
-    policy::CommandGroupRegistry commandGroups_;
-    policy::Gate gate_;
     ResourceTable applicationResources_;
     State state_ = State::Launching;
     bool networkAvailable_ = true;
-    OfflineObserver offlineObserver_;
-    PageProcessObserver pageProcessObserver_;
-    // Last, so that it is destroyed first: its work reaches the members above.
-    WorkerPool workers_{2};
-    QueuedBodies queuedBodies_;
+    // Last, so that it is destroyed first: its workers' results reach the members above.
+    CallRouter calls_;
 };
 
 }  // namespace halvardine::desktop

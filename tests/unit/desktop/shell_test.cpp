@@ -2,68 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include "unit/desktop/fake_backend.hpp"
 
 namespace halvardine::desktop {
 namespace {
-
-// Records what the shell asks of a windowing backend.
-class FakeBackend final : public desktop::Backend {
-  public:
-    std::string_view osName() const override { return "linux"; }
-    int run(desktop::EventSink& sink, const Menu& menu) override {
-        sink_ = &sink;
-        menuTitles.clear();
-        for (const auto& submenu : menu.submenus) {
-            menuTitles.push_back(submenu.title);
-        }
-        return 0;
-    }
-    void post(std::function<void()> work) override { work(); }
-    void stop(int exitCode) override { stoppedWith = exitCode; }
-    WindowStart createWindow(const desktop::WindowSetup& setup) override {
-        if (failCreate) {
-            throw std::runtime_error("no web view");
-        }
-        created.push_back(setup.settings.label);
-        pageUrls.push_back(setup.pageUrl);
-        return WindowStart{};
-    }
-    void destroyWindow(std::string_view label) override {
-        destroyedWindows.emplace_back(label);
-        sink_->destroyed(label);
-    }
-    bool anyWindowVisible() const override { return !created.empty(); }
-    void evaluateScript(std::string_view, std::string script) override {
-        scripts.push_back(std::move(script));
-    }
-    void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override {
-        delayed.emplace_back(delay, std::move(work));
-    }
-    void loadAddress(std::string_view, std::string address) override {
-        loaded.push_back(std::move(address));
-    }
-    void showOfflinePage(std::string_view, std::string html, std::string address) override {
-        offlinePages.emplace_back(std::move(html), std::move(address));
-    }
-    void showUnresponsivePrompt(std::string_view) override { prompts.push_back("shown"); }
-    void hideUnresponsivePrompt(std::string_view) override { prompts.push_back("hidden"); }
-    void endPageProcess(std::string_view) override { ++pageProcessesEnded; }
-
-    desktop::EventSink* sink_ = nullptr;
-    bool failCreate = false;
-    std::vector<std::string> menuTitles;
-    std::vector<std::string> created;
-    std::vector<std::string> pageUrls;
-    std::vector<std::string> destroyedWindows;
-    std::vector<std::string> scripts;
-    std::optional<int> stoppedWith;
-    std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
-    std::vector<std::string> loaded;
-    std::vector<std::pair<std::string, std::string>> offlinePages;
-    std::vector<std::string> prompts;
-    int pageProcessesEnded = 0;
-};
 
 class ShellLifecycle : public ::testing::Test {
   protected:
@@ -159,6 +101,22 @@ TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetwork
     shell.networkChanged(false);
     shell.networkChanged(true);
     EXPECT_EQ(backend.loaded.size(), 1u);
+}
+
+// The desktop reports the network when the loop starts and whenever it changes; only a
+// report that the network came back after it was gone is worth an attempt at once.
+TEST_F(ShellLifecycle, OnlyTheNetworksReturnRetriesAnOfflineWindowAtOnce) {
+    shell.ready();
+    shell.loadFailed("main", {.address = "https://app.example.com/desktop",
+                              .cause = LoadFailureCause::ConnectionFailed});
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
+    ASSERT_EQ(backend.offlinePages.size(), 1u);
+    shell.networkChanged(true);  // up all along
+    EXPECT_TRUE(backend.loaded.empty());
+    shell.networkChanged(false);
+    shell.networkChanged(true);
+    shell.networkChanged(true);
+    EXPECT_EQ(backend.loaded, std::vector<std::string>{"https://app.example.com/desktop"});
 }
 
 }  // namespace
