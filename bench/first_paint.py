@@ -38,8 +38,8 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler
 from pathlib import Path
 
-from beside_bare import build, end_session, end_tree, load_average, serve_locally, spread
-import harness  # tests/e2e, on the path beside_bare set
+from session import (Display, build, end_session, end_tree, load_average, serve_locally, spread,
+                     wait_until)
 
 FRONTEND = Path(__file__).resolve().parent / "pages" / "frontend"
 # A font the page's text is set in: any Debian desktop has it (fontconfig depends on it).
@@ -395,8 +395,7 @@ class FrontendServer:
             self.figures = None
 
     def wait_for_figures(self):
-        return harness.wait_until(lambda: self.figures, TIMEOUT, "the page's figures",
-                                  self.condition)
+        return wait_until(lambda: self.figures, TIMEOUT, "the page's figures", self.condition)
 
     def seen(self):
         with self.condition:
@@ -580,7 +579,7 @@ def main():
         assets = build_frontend()
         server = FrontendServer(assets)
         commands = program_commands(args.build_dir.resolve(), server.origin, names)
-        display = harness.Display(workdir)
+        display = Display(workdir)
         bundle = next(asset for path, asset in assets.items() if path.endswith(".js"))
         print(f"frontend: {len(assets)} files, script bundle {len(bundle.body) / 1024:.0f} KiB "
               f"({len(bundle.gzipped) / 1024:.0f} KiB gzipped)")
