@@ -28,13 +28,8 @@ bare, app, ...) so that the machine's load falls on both alike, and every figure
 given as the median of the rounds with its spread (lowest to highest), or, for
 percentiles of many samples, over the samples of all rounds with the spread of the
 same figure per round.
-
-usage: beside_bare.py BUILD_DIR [--rounds N] [--seconds S] [--cpus LIST] [--soak CALLS]
-                      [--navigations N] [--latency ROUNDS] [--frames ROUNDS]
-                      [--frame-seconds S] [--resizes N] [--bare-answers reply|script]
 """
 
-import argparse
 import os
 import sys
 import tempfile
@@ -42,15 +37,18 @@ from pathlib import Path
 
 from frames import measure_frames, print_frames
 from latency import measure_latency, print_latency
-from session import Display, PageServer, build, end_session, load_average, prime
+from session import (Display, PageServer, argument_parser, build, end_session, load_average,
+                     prime)
 from soak import measure_soak, print_soak
 from start_and_calls import measure_rounds, print_table
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build_dir", type=Path)
-    parser.add_argument("--rounds", type=int, default=7)
+    parser = argument_parser(__doc__)
+    parser.add_argument("build_dir", type=Path, help="a release build tree, such as build/release")
+    parser.add_argument("--rounds", type=int, default=7,
+                        help="rounds of start, memory and round trips: a launch per program in "
+                             "each (0: none)")
     parser.add_argument("--seconds", type=float, default=3.0,
                         help="seconds of round trips per transport and launch")
     parser.add_argument("--cpus", metavar="LIST",

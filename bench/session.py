@@ -6,6 +6,7 @@ trees, their end, and the pieces of the reports that every measurement uses.
 beside_bare.py serves bench/pages through PageServer and hands each launch's page
 its tasks; first_paint.py serves a frontend of its own through serve_locally."""
 
+import argparse
 import json
 import math
 import os
@@ -396,6 +397,15 @@ def percentile(values, q):
 def print_methods(methods, what):
     counted = ", ".join(f"{method} {count}" for method, count in sorted(methods.items()))
     print(f"scheme requests the bare web view answered during {what}: {counted or 'none'}")
+
+
+def argument_parser(doc):
+    """A parser whose --help shows the benchmark's whole description and the default of
+    every option that has one."""
+    class Help(argparse.RawDescriptionHelpFormatter, argparse.ArgumentDefaultsHelpFormatter):
+        def _get_help_string(self, action):
+            return action.help if action.default is None else super()._get_help_string(action)
+    return argparse.ArgumentParser(description=doc, formatter_class=Help)
 
 
 def load_average():
