@@ -110,7 +110,8 @@ def private_tmp(trees):
     trees that lies there is bind-mounted back to its own path. The old /tmp is still
     reached through a descriptor opened before it was covered: a path walk that starts
     at an open directory does not step onto what is mounted over it since."""
-    under_tmp = [tree for tree in trees if tree.is_relative_to("/tmp")]
+    under_tmp = [tree for tree in trees if tree.is_relative_to("/tmp")
+                 and not any(tree != other and tree.is_relative_to(other) for other in trees)]
     old_tmp = os.open("/tmp", os.O_PATH | os.O_DIRECTORY)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "halvardine-e2e-tmp", "/tmp"],
                    check=True)
@@ -171,9 +172,8 @@ def run_inside(build_dir, build, case):
 
 
 def main():
-    parser = argparse.ArgumentParser(
-        description="Runs one end-to-end case in namespaces of its own, and once more if "
-                    "it fails; or lists the cases.")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", nargs="?", help="the case's name, as --list gives it")
     parser.add_argument("--list", action="store_true", help="print every case's name")
     parser.add_argument("--build-dir", type=Path,
