@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """From exec to the page's first paint, cold and warm: the app, the bare web view
-(bench/bare_web_view.cpp) and Debian's chromium in app mode, each showing the same
-single-page frontend (bench/pages/frontend) from a local server on a private X display.
+(bench/bare_web_view.cpp) and Debian's chromium in app mode (tools/bench-packages.txt,
+which only tools/dev.sh bench installs), each showing the same single-page frontend
+(bench/pages/frontend) from a local server on a private X display.
 
 A launch is cold when the program's data and cache directories are new, and warm when
 it is the next launch on the same directories: what a user sees every morning. The
@@ -16,11 +17,8 @@ and which of the resources the page used it never saw.
 Each round takes the programs in turn, in an order rotated from round to round; for
 each a new directory, a cold launch, its end, a warm launch and its end. Every figure
 is the median of the rounds with its spread (lowest to highest).
-
-usage: first_paint.py BUILD_DIR [--rounds N] [--linger S] [--programs app,bare,chromium]
 """
 
-import argparse
 import gzip
 import hashlib
 import json
@@ -38,8 +36,8 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler
 from pathlib import Path
 
-from beside_bare import build, end_session, end_tree, load_average, serve_locally, spread
-import harness  # tests/e2e, on the path beside_bare set
+from session import (Display, argument_parser, build, end_session, end_tree, load_average,
+                     serve_locally, spread, wait_until)
 
 FRONTEND = Path(__file__).resolve().parent / "pages" / "frontend"
 # A font the page's text is set in: any Debian desktop has it (fontconfig depends on it).
@@ -395,8 +393,7 @@ class FrontendServer:
             self.figures = None
 
     def wait_for_figures(self):
-        return harness.wait_until(lambda: self.figures, TIMEOUT, "the page's figures",
-                                  self.condition)
+        return wait_until(lambda: self.figures, TIMEOUT, "the page's figures", self.condition)
 
     def seen(self):
         with self.condition:
@@ -558,9 +555,10 @@ def print_table(samples, rounds):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build_dir", type=Path)
-    parser.add_argument("--rounds", type=int, default=7)
+    parser = argument_parser(__doc__)
+    parser.add_argument("build_dir", type=Path, help="a release build tree, such as build/release")
+    parser.add_argument("--rounds", type=int, default=7,
+                        help="rounds of a cold and a warm launch per program")
     parser.add_argument("--linger", type=float, default=1.0,
                         help="seconds each launch runs on after the page reported")
     parser.add_argument("--programs", default=",".join(PROGRAMS),
@@ -580,7 +578,7 @@ def main():
         assets = build_frontend()
         server = FrontendServer(assets)
         commands = program_commands(args.build_dir.resolve(), server.origin, names)
-        display = harness.Display(workdir)
+        display = Display(workdir)
         bundle = next(asset for path, asset in assets.items() if path.endswith(".js"))
         print(f"frontend: {len(assets)} files, script bundle {len(bundle.body) / 1024:.0f} KiB "
               f"({len(bundle.gzipped) / 1024:.0f} KiB gzipped)")

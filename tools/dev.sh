@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine and then runs the app or the tests.
 #   tools/dev.sh run        install packages, build, start the app (the production frontend)
-#   tools/dev.sh demo       install packages, serve the sample frontend, build the app for it, start it
+#   tools/dev.sh demo       install packages, serve the sample frontend on port 8765 (another
+#                           when that one is taken), build the app for it, start it
 #   tools/dev.sh test       install packages, build, check formatting and clang-tidy, run
 #                           the whole test suite, then a short pass of every fuzz target
 #                           on its corpus
@@ -67,15 +68,19 @@ run)
     ;;
 demo)
     install_packages
-    # The sample frontend on a free local port, for as long as the app runs.
+    # The sample frontend on its usual local port (another when that one is taken), for
+    # as long as the app runs.
     coproc DEMO_SERVER { exec python3 demo/serve.py; }
     server_pid=$DEMO_SERVER_PID
     trap 'kill "$server_pid" 2>/dev/null || true' EXIT
     read -r port <&"${DEMO_SERVER[0]}"
-    cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DHALVARDINE_FRONTEND_URL="http://127.0.0.1:${port}/desktop"
+    url="http://127.0.0.1:${port}/desktop"
+    # The address is compiled in: configured once per port, the build has nothing to do
+    # on the next launch (and itself configures again when a CMakeLists.txt changed).
+    grep -qxF "HALVARDINE_FRONTEND_URL:STRING=${url}" build/demo/CMakeCache.txt 2>/dev/null ||
+        cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVARDINE_FRONTEND_URL="$url"
     cmake --build build/demo --target halvardine-desktop
-    echo "sample frontend at http://127.0.0.1:${port}/desktop; close the window to end the demo"
+    echo "sample frontend at ${url}; close the window to end the demo"
     ./build/demo/src/halvardine-desktop
     ;;
 test)

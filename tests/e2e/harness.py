@@ -32,7 +32,7 @@ DEFAULT_TIMEOUT = 30.0
 # A cold start of the web engine on a loaded two-core machine can take a while.
 WINDOW_TIMEOUT = 60.0
 
-# Set by run.py from its command line.
+# Set by run.py from what the build tree records (tests/e2e/e2e-build.json there).
 BUILD_DIR = None
 # The address compiled into both programs below, and the programs: the second has the
 # zoom hot keys on.

@@ -7,12 +7,19 @@ the e2e build of the app was made for while other cases do the same beside it; i
 mount namespace the test hosts resolve, the test authority is trusted (see tls.py) and
 /tmp is the case's own.
 
+Everything else it needs it finds from the build tree given with --build-dir: the
+programs, the frontend address they were built for and the test certificates, which
+the build names in tests/e2e/e2e-build.json there.
+
 A case that fails is run once more in fresh namespaces, with a fresh display and work
 directory: on a loaded machine a case can miss one of its waits. When it passes then,
-its name is added to the file given with --reruns, so that the run can say so."""
+its name is added to e2e-reruns.txt in the build tree, so that the run can say so. A
+case that cannot run on this machine at all is not run again: one line says why."""
 
 import argparse
 import atexit
+import ctypes
+import json
 import os
 import shutil
 import subprocess
@@ -29,6 +36,12 @@ import tls  # noqa: E402
 INSIDE = "HALVARDINE_E2E_PRIVATE_VIEW"
 # Seconds one attempt may take; CTest's timeout for the case covers two (CMakeLists.txt).
 ATTEMPT_TIMEOUT = 120
+# The exit status of an attempt that found the case cannot run here, which a second
+# attempt would only repeat.
+CANNOT_RUN = 2
+# What the build writes into its tree for this script (tests/e2e/CMakeLists.txt).
+BUILD_RECORD = Path("tests") / "e2e" / "e2e-build.json"
+SOURCE_DIR = Path(__file__).resolve().parent.parent.parent
 
 
 def all_cases():
@@ -58,12 +71,12 @@ def attempt():
 
 def run_with_one_rerun(case, reruns):
     status = attempt()
-    if status == 0:
-        return 0
+    if status in (0, CANNOT_RUN):
+        return status
     print(f"\n{case} failed (exit status {status}); running it once more in a fresh session\n",
           flush=True)
     status = attempt()
-    if status == 0 and reruns:
+    if status == 0:
         with open(reruns, "a") as names:
             names.write(case + "\n")
     return status
@@ -86,26 +99,69 @@ def bring_up_network():
         subprocess.run(command, check=True)
 
 
-def private_tmp():
+def private_tmp(trees):
     """Gives the case a /tmp of its own. Xvfb picks the first display number whose
     socket it can bind, and abstract sockets belong to a network namespace, so
     cases running side by side would all take display 0 and replace one another's
     socket and lock files in a shared /tmp; the web engine's sandboxed page process
-    reaches the display through that file and could then not open it."""
+    reaches the display through that file and could then not open it.
+
+    A checkout or build tree under /tmp would be hidden by the new one, so each of the
+    trees that lies there is bind-mounted back to its own path. The old /tmp is still
+    reached through a descriptor opened before it was covered: a path walk that starts
+    at an open directory does not step onto what is mounted over it since."""
+    under_tmp = [tree for tree in trees if tree.is_relative_to("/tmp")
+                 and not any(tree != other and tree.is_relative_to(other) for other in trees)]
+    old_tmp = os.open("/tmp", os.O_PATH | os.O_DIRECTORY)
     subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=1777", "halvardine-e2e-tmp", "/tmp"],
                    check=True)
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.mount.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong,
+                           ctypes.c_void_p]
+    bind, recursive = 4096, 16384  # MS_BIND, MS_REC
+    for tree in under_tmp:
+        relative = tree.relative_to("/tmp")
+        (Path("/tmp") / relative).mkdir(parents=True, exist_ok=True)
+        source = f"/proc/self/fd/{old_tmp}/{relative}".encode()
+        if libc.mount(source, str(tree).encode(), None, bind | recursive, None) != 0:
+            cannot_run(f"{tree} lies under /tmp, which each case replaces with its own, and "
+                       f"could not be mounted back there: {os.strerror(ctypes.get_errno())}")
+    os.close(old_tmp)
 
 
-def run_inside(args, case):
+def cannot_run(reason):
+    print(f"the end-to-end case cannot run here: {reason}", file=sys.stderr, flush=True)
+    sys.exit(CANNOT_RUN)
+
+
+def read_build(build_dir):
+    """What the build tree holds for the cases (see tests/e2e/CMakeLists.txt), once it is
+    known to be there: the paths of the programs, the certificates and the rerun list,
+    and the address the programs show."""
+    record = build_dir / BUILD_RECORD
+    if not record.is_file():
+        cannot_run(f"{build_dir} is not a configured build tree with the end-to-end tests "
+                   f"(it has no {BUILD_RECORD}); configure one with cmake --preset debug")
+    build = json.loads(record.read_text())
+    missing = [path for key, path in build.items()
+               if key in ("app", "zoom_app", "drag_source", "virtual_keyboard", "tls_dir")
+               and not Path(path).exists()]
+    if missing:
+        cannot_run(f"{build_dir} lacks {', '.join(missing)}; build it first with "
+                   f"cmake --build {build_dir}")
+    return build
+
+
+def run_inside(build_dir, build, case):
     bring_up_network()
-    private_tmp()
-    harness.BUILD_DIR = args.build_dir
-    harness.FRONTEND_URL = args.frontend
-    harness.APP = Path(args.app)
-    harness.ZOOM_APP = Path(args.zoom_app)
-    harness.DRAG_SOURCE = args.drag_source
-    harness.VIRTUAL_KEYBOARD = args.virtual_keyboard
-    harness.TLS_MATERIAL = Path(args.tls_dir)
+    private_tmp([SOURCE_DIR, build_dir])
+    harness.BUILD_DIR = str(build_dir)
+    harness.FRONTEND_URL = build["frontend"]
+    harness.APP = Path(build["app"])
+    harness.ZOOM_APP = Path(build["zoom_app"])
+    harness.DRAG_SOURCE = build["drag_source"]
+    harness.VIRTUAL_KEYBOARD = build["virtual_keyboard"]
+    harness.TLS_MATERIAL = Path(build["tls_dir"])
     view = tempfile.mkdtemp(prefix="halvardine-e2e-view-")
     atexit.register(shutil.rmtree, view, ignore_errors=True)
     tls.enter_private_view(harness.TLS_MATERIAL, view)
@@ -116,27 +172,29 @@ def run_inside(args, case):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", nargs="?")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("--build-dir")
-    parser.add_argument("--frontend", help="the frontend address both programs were built for")
-    parser.add_argument("--app")
-    parser.add_argument("--zoom-app", help="the same program with the zoom hot keys on")
-    parser.add_argument("--tls-dir", help="the certificates tls.py made")
-    parser.add_argument("--drag-source")
-    parser.add_argument("--virtual-keyboard")
-    parser.add_argument("--reruns", help="a file to name the case in if it passed only when rerun")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", nargs="?", help="the case's name, as --list gives it")
+    parser.add_argument("--list", action="store_true", help="print every case's name")
+    parser.add_argument("--build-dir", type=Path,
+                        help="a build tree with the end-to-end tests built, such as build/debug")
     args = parser.parse_args()
     cases = all_cases()
     if args.list:
         print("\n".join(sorted(cases)))
         return 0
     if args.case not in cases:
-        parser.error(f"no end-to-end case is named {args.case}")
-    if os.environ.get(INSIDE) != "1":
-        return run_with_one_rerun(args.case, args.reruns)
-    return run_inside(args, cases[args.case])
+        parser.error(f"no end-to-end case is named {args.case} (--list names them)")
+    if args.build_dir is None:
+        parser.error("--build-dir is needed to run a case")
+    build_dir = args.build_dir.resolve()
+    build = read_build(build_dir)
+    if os.environ.get(INSIDE) == "1":
+        return run_inside(build_dir, build, cases[args.case])
+    if os.geteuid() != 0:
+        cannot_run("each case makes network and mount namespaces of its own, which takes "
+                   "root; run it as root")
+    return run_with_one_rerun(args.case, build["reruns"])
 
 
 if __name__ == "__main__":
