@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "desktop/backend_events.hpp"
 #include "url/url.hpp"
 
 namespace halvardine::desktop {
@@ -18,8 +19,6 @@ namespace halvardine::desktop {
 // Two behaviours need no decision and live in the backend as absences: the document title
 // is never observed (the window keeps the title of its settings whatever the page sets),
 // and the web view's "create" signal returns no view, so nothing ever opens a new window.
-
-enum class PolicyDecision { Allow, Cancel };
 
 enum class NavigationKind {
     // A navigation of the page or a frame: link, form, script or redirect.
