@@ -100,14 +100,4 @@ class WindowNotifier {
     Theme theme_;
 };
 
-// The desktop's colour preference, strongest first:
-//  1. the settings portal's "color-scheme": 1 is dark, 2 is light;
-//  2. without a portal, before it answered, or with any other value (0 is "no
-//     preference"): GTK's gtk-application-prefer-dark-theme set means dark;
-//  3. otherwise a GTK theme whose name ends in "-dark" means dark, and any other light.
-// GTK 3 does not follow the portal by itself, so the backend reads all three and lets
-// this decide.
-Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkPrefersDark,
-                       std::string_view themeName);
-
 }  // namespace halvardine::desktop

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/web_view_rules.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_window.hpp"
 

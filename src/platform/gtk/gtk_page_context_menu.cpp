@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/context_menu.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 

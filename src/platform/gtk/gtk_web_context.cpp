@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "app/database_file.hpp"
-#include "desktop/page_memory_limit.hpp"
-#include "desktop/spell_checking.hpp"
-#include "desktop/web_view_rules.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_scheme_handlers.hpp"
 
 namespace halvardine::platform::gtk {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "bridge/message_protocol.hpp"
 #include "bridge/scripts/script_renderer.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
@@ -82,7 +82,7 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
     if (!text) {
         return FALSE;
     }
-    auto message = bridge::readRelayedMessage(*text);
+    auto message = desktop::readRelayedMessage(*text);
     if (!message) {
         return FALSE;
     }

@@ -5,7 +5,7 @@
 
 #include <variant>
 
-#include "desktop/web_view_rules.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_window.hpp"
