@@ -185,7 +185,9 @@ Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkP
 
 // What the shell's relay script posted to the "ipc" message handler, split into the
 // ScriptMessage that EventSink::scriptMessage takes; nothing when the text did not come
-// from the relay, and then the message is left without a reply.
+// from the relay, and then the message is left without a reply. The relay, and the page
+// world's half of the way to it, are bridge::scripts::renderMessageRelay and
+// messagePortScript (bridge/scripts/page_scripts.hpp).
 using bridge::readRelayedMessage;
 
 }  // namespace halvardine::desktop

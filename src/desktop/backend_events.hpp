@@ -29,6 +29,8 @@ using MessageReply = std::function<void(std::string)>;
 
 // A press or release of the mouse's back or forward button, as the page's
 // side-button script takes it.
+using bridge::scripts::SideButton;
+using bridge::scripts::SideButtonAction;
 using bridge::scripts::SideButtonEvent;
 
 // A navigation of the main frame committed (Started) or finished loading.

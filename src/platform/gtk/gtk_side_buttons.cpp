@@ -31,10 +31,9 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
     window->backend.sink().sideButton(
         window->label,
         desktop::SideButtonEvent{
-            .action = event->type == GDK_BUTTON_PRESS ? bridge::scripts::SideButtonAction::Press
-                                                      : bridge::scripts::SideButtonAction::Release,
-            .button = event->button == 8 ? bridge::scripts::SideButton::Back
-                                         : bridge::scripts::SideButton::Forward,
+            .action = event->type == GDK_BUTTON_PRESS ? desktop::SideButtonAction::Press
+                                                      : desktop::SideButtonAction::Release,
+            .button = event->button == 8 ? desktop::SideButton::Back : desktop::SideButton::Forward,
             .x = event->x,
             .y = event->y,
             .buttons = static_cast<std::uint16_t>(buttons),

@@ -3,10 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "bridge/scripts/script_renderer.hpp"
+#include "bridge/scripts/page_scripts.hpp"
 #include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
-#include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_drawing_mode.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
@@ -124,12 +123,9 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup
                      G_CALLBACK(onScriptMessage), &window);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc",
                                                                            kShellWorld);
-    addUserScript(manager,
-                  bridge::scripts::render(scripts::kMessageRelayJs,
-                                          {bridge::scripts::value("invoke_key", setup.invokeKey)}),
-                  kShellWorld);
+    addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
     watchCancelledKeys(window, manager, kShellWorld);
-    addUserScript(manager, scripts::kMessagePortJs);
+    addUserScript(manager, bridge::scripts::messagePortScript());
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);
     }
