@@ -2,15 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <cctype>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
-#include "desktop/translation.hpp"
+#include "desktop/menu_layout.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -18,198 +13,6 @@ namespace halvardine::platform::gtk {
 namespace {
 
 using desktop::MenuItemKind;
-
-// How a menu item works on this platform: the action it triggers, GTK's word where the
-// macOS one means nothing here, the accelerator where Linux convention differs from the
-// menu's own shortcut, and the menu GNOME users look in when it is not the model's.
-struct ItemBinding {
-    MenuItemKind kind;
-    const char* action;               // an app.* action; nullptr leaves the item out
-    const char* label;                // untranslated; nullptr keeps the model's text
-    const char* acceleratorOverride;  // nullptr derives it from the shortcut
-    const char* submenu;              // a default menu's marked title; nullptr keeps the model's
-};
-
-constexpr ItemBinding kBindings[] = {
-    {MenuItemKind::About, "about", nullptr, nullptr, desktop::kHelpMenu},
-    {MenuItemKind::Services, nullptr, nullptr, nullptr, nullptr},
-    {MenuItemKind::Hide, nullptr, nullptr, nullptr, nullptr},
-    {MenuItemKind::HideOthers, nullptr, nullptr, nullptr, nullptr},
-    {MenuItemKind::ShowAll, nullptr, nullptr, nullptr, nullptr},
-    {MenuItemKind::BringAllToFront, nullptr, nullptr, nullptr, nullptr},
-    {MenuItemKind::Quit, "quit", nullptr, nullptr, desktop::kFileMenu},
-    {MenuItemKind::CloseWindow, "close-window", nullptr, nullptr, nullptr},
-    {MenuItemKind::Undo, "undo", nullptr, nullptr, nullptr},
-    {MenuItemKind::Redo, "redo", nullptr, nullptr, nullptr},
-    {MenuItemKind::Cut, "cut", nullptr, nullptr, nullptr},
-    {MenuItemKind::Copy, "copy", nullptr, nullptr, nullptr},
-    {MenuItemKind::Paste, "paste", nullptr, nullptr, nullptr},
-    {MenuItemKind::SelectAll, "select-all", nullptr, nullptr, nullptr},
-    {MenuItemKind::Minimize, "minimize", nullptr, nullptr, nullptr},
-    {MenuItemKind::Maximize, "maximize", desktop::trNoop("Ma&ximize"), nullptr, nullptr},
-    {MenuItemKind::FullScreen, "fullscreen", nullptr, "F11", nullptr},
-};
-
-// Top-level menus whose mnemonic is fixed by GNOME convention: the first letter in English,
-// the one each translation marks in its language. Any other menu takes the first letter of
-// its title that none of these uses.
-constexpr const char* kConventionalMenus[] = {desktop::kFileMenu, desktop::kEditMenu,
-                                              desktop::kViewMenu, desktop::kWindowMenu,
-                                              desktop::kHelpMenu};
-
-// Whether a submenu's title is this default menu's, in the user's language or in English:
-// a menu the application defines itself may use the English titles whatever the language.
-bool isDefaultMenu(const std::string& title, const char* markedTitle) {
-    return title == desktop::menuTitle(markedTitle) ||
-           title == desktop::parseMnemonic(markedTitle).text;
-}
-
-const ItemBinding* bindingFor(MenuItemKind kind) {
-    for (const ItemBinding& binding : kBindings) {
-        if (binding.kind == kind) {
-            return &binding;
-        }
-    }
-    return nullptr;
-}
-
-std::string accelerator(const ItemBinding& binding,
-                        const std::optional<desktop::Shortcut>& shortcut) {
-    if (binding.acceleratorOverride != nullptr) {
-        return binding.acceleratorOverride;
-    }
-    if (!shortcut) {
-        return "";
-    }
-    std::string text;
-    if (shortcut->modifiers & desktop::kCommand)
-        text += "<Primary>";
-    if (shortcut->modifiers & desktop::kControl)
-        text += "<Control>";
-    if (shortcut->modifiers & desktop::kShift)
-        text += "<Shift>";
-    if (shortcut->modifiers & desktop::kOption)
-        text += "<Alt>";
-    return text + shortcut->key;
-}
-
-// "&" marks become GTK's "_" mnemonic; a literal underscore is doubled.
-std::string gtkLabel(const std::string& text) {
-    const desktop::MnemonicText parsed = desktop::parseMnemonic(text);
-    std::string label;
-    for (std::size_t i = 0; i < parsed.text.size(); ++i) {
-        if (parsed.mnemonic == i) {
-            label += '_';
-        }
-        if (parsed.text[i] == '_') {
-            label += '_';
-        }
-        label += parsed.text[i];
-    }
-    return label;
-}
-
-// The menu as a GNOME user expects it: items with no Linux counterpart left out, About
-// and Quit moved to the menus GNOME applications keep them in (Help, and the end of
-// File), submenus left empty by that left out, so that none opens empty, and every
-// top-level title given a mnemonic (Alt+F opens File).
-struct LaidOutItem {
-    const ItemBinding* binding;
-    std::string text;
-    std::optional<desktop::Shortcut> shortcut;
-};
-struct MenuLayout {
-    std::string title;
-    std::vector<std::vector<LaidOutItem>> sections;
-};
-
-// Closes the section being filled, if it has anything in it.
-void endSection(MenuLayout& submenu, std::vector<LaidOutItem>& section) {
-    if (!section.empty()) {
-        submenu.sections.push_back(std::move(section));
-        section.clear();
-    }
-}
-
-std::string titleWithMnemonic(const std::string& title, std::string& lettersTaken) {
-    if (desktop::parseMnemonic(title).mnemonic) {
-        return title;
-    }
-    for (const char* conventional : kConventionalMenus) {
-        if (title == desktop::menuTitle(conventional)) {
-            return desktop::tr(conventional);
-        }
-        if (title == desktop::parseMnemonic(conventional).text) {
-            return conventional;
-        }
-    }
-    for (std::size_t i = 0; i < title.size(); ++i) {
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
-        if (std::isalpha(static_cast<unsigned char>(letter)) &&
-            lettersTaken.find(letter) == std::string::npos) {
-            lettersTaken += letter;
-            return title.substr(0, i) + "&" + title.substr(i);
-        }
-    }
-    return title;
-}
-
-std::vector<MenuLayout> gnomeLayout(const desktop::Menu& menu) {
-    std::vector<MenuLayout> layout;
-    std::vector<std::pair<const char*, LaidOutItem>> moved;
-    for (const desktop::Submenu& submenu : menu.submenus) {
-        MenuLayout& laidOut = layout.emplace_back(MenuLayout{.title = submenu.title});
-        std::vector<LaidOutItem> section;
-        for (const desktop::MenuItem& item : submenu.items) {
-            const ItemBinding* binding = bindingFor(item.kind);
-            if (item.kind == MenuItemKind::Separator) {
-                endSection(laidOut, section);
-            } else if (binding != nullptr && binding->action != nullptr) {
-                LaidOutItem entry{
-                    .binding = binding,
-                    .text = binding->label != nullptr ? desktop::tr(binding->label) : item.text,
-                    .shortcut = item.shortcut};
-                if (binding->submenu != nullptr &&
-                    !isDefaultMenu(submenu.title, binding->submenu)) {
-                    moved.emplace_back(binding->submenu, std::move(entry));
-                } else {
-                    section.push_back(std::move(entry));
-                }
-            }
-        }
-        endSection(laidOut, section);
-    }
-    // A moved item gets a section of its own at the end of its new menu.
-    for (auto& [title, entry] : moved) {
-        // clang before 16 cannot capture a structured binding.
-        const char* markedTitle = title;
-        auto target = std::find_if(layout.begin(), layout.end(), [&](const MenuLayout& submenu) {
-            return isDefaultMenu(submenu.title, markedTitle);
-        });
-        if (target == layout.end()) {
-            target =
-                layout.insert(layout.end(), MenuLayout{.title = desktop::menuTitle(markedTitle)});
-        }
-        target->sections.push_back({std::move(entry)});
-    }
-    std::erase_if(layout, [](const MenuLayout& submenu) { return submenu.sections.empty(); });
-    std::string lettersTaken;
-    // Both the English and the translated mnemonics are kept clear of, as either title
-    // may be in the bar.
-    for (const char* conventional : kConventionalMenus) {
-        for (const char* marked : {conventional, desktop::tr(conventional)}) {
-            const desktop::MnemonicText parsed = desktop::parseMnemonic(marked);
-            if (parsed.mnemonic) {
-                lettersTaken += static_cast<char>(
-                    std::tolower(static_cast<unsigned char>(parsed.text[*parsed.mnemonic])));
-            }
-        }
-    }
-    for (MenuLayout& submenu : layout) {
-        submenu.title = titleWithMnemonic(submenu.title, lettersTaken);
-    }
-    return layout;
-}
 
 WebKitWebView* activeWebView(GtkBackend& backend) {
     GtkWindowHandle* window = backend.activeWindow();
@@ -228,33 +31,40 @@ void withActiveWindow(GtkBackend& backend, void (*apply)(GtkWindowHandle&)) {
     }
 }
 
+// What each item the GNOME menu bar shows does to the toolkit; the action's name is the
+// standard item's.
 struct ActionHandler {
-    const char* name;
+    MenuItemKind kind;
     void (*activate)(GtkBackend&);
 };
 
 constexpr ActionHandler kActions[] = {
-    {"about", [](GtkBackend& backend) { backend.showAbout(); }},
-    {"quit", [](GtkBackend& backend) { g_application_quit(G_APPLICATION(backend.application())); }},
-    {"close-window",
+    {MenuItemKind::About, [](GtkBackend& backend) { backend.showAbout(); }},
+    {MenuItemKind::Quit,
+     [](GtkBackend& backend) { g_application_quit(G_APPLICATION(backend.application())); }},
+    {MenuItemKind::CloseWindow,
      [](GtkBackend& backend) {
          withActiveWindow(backend,
                           [](GtkWindowHandle& w) { gtk_window_close(GTK_WINDOW(w.window)); });
      }},
-    {"undo", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_UNDO); }},
-    {"redo", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_REDO); }},
-    {"cut", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_CUT); }},
-    {"copy", [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_COPY); }},
-    {"paste",
+    {MenuItemKind::Undo,
+     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_UNDO); }},
+    {MenuItemKind::Redo,
+     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_REDO); }},
+    {MenuItemKind::Cut,
+     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_CUT); }},
+    {MenuItemKind::Copy,
+     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_COPY); }},
+    {MenuItemKind::Paste,
      [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_PASTE); }},
-    {"select-all",
+    {MenuItemKind::SelectAll,
      [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
-    {"minimize",
+    {MenuItemKind::Minimize,
      [](GtkBackend& backend) {
          withActiveWindow(backend,
                           [](GtkWindowHandle& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
      }},
-    {"maximize",
+    {MenuItemKind::Maximize,
      [](GtkBackend& backend) {
          withActiveWindow(backend, [](GtkWindowHandle& w) {
              if (gtk_window_is_maximized(GTK_WINDOW(w.window))) {
@@ -264,7 +74,7 @@ constexpr ActionHandler kActions[] = {
              }
          });
      }},
-    {"fullscreen",
+    {MenuItemKind::FullScreen,
      [](GtkBackend& backend) {
          withActiveWindow(backend, [](GtkWindowHandle& w) { w.toggleFullscreen(); });
      }},
@@ -273,17 +83,18 @@ constexpr ActionHandler kActions[] = {
 void addActions(GtkBackend& backend) {
     for (const ActionHandler& handler : kActions) {
         // The application keeps a reference of its own to each action.
-        g_autoptr(GSimpleAction) action = g_simple_action_new(handler.name, nullptr);
-        g_signal_connect(action, "activate",
-                         G_CALLBACK(+[](GSimpleAction* self, GVariant*, GtkBackend* target) {
-                             const char* name = g_action_get_name(G_ACTION(self));
-                             for (const ActionHandler& candidate : kActions) {
-                                 if (g_strcmp0(candidate.name, name) == 0) {
-                                     candidate.activate(*target);
-                                 }
-                             }
-                         }),
-                         &backend);
+        g_autoptr(GSimpleAction) action =
+            g_simple_action_new(desktop::standardItem(handler.kind).action, nullptr);
+        g_signal_connect(
+            action, "activate", G_CALLBACK(+[](GSimpleAction* self, GVariant*, GtkBackend* target) {
+                const char* name = g_action_get_name(G_ACTION(self));
+                for (const ActionHandler& candidate : kActions) {
+                    if (g_strcmp0(desktop::standardItem(candidate.kind).action, name) == 0) {
+                        candidate.activate(*target);
+                    }
+                }
+            }),
+            &backend);
         g_action_map_add_action(G_ACTION_MAP(backend.application()), G_ACTION(action));
     }
 }
@@ -294,36 +105,29 @@ GObjectPtr<GMenu> installMenuBar(GtkBackend& backend, const desktop::Menu& menu)
     addActions(backend);
     auto bar = adoptRef(g_menu_new());
     // Each menu keeps a reference of its own to the sections and submenus added to it.
-    for (const MenuLayout& submenu : gnomeLayout(menu)) {
+    for (const desktop::LaidOutMenu& submenu : desktop::gnomeMenuLayout(menu)) {
         g_autoptr(GMenu) items = g_menu_new();
-        for (const std::vector<LaidOutItem>& section : submenu.sections) {
+        for (const std::vector<desktop::LaidOutItem>& section : submenu.sections) {
             g_autoptr(GMenu) part = g_menu_new();
-            for (const LaidOutItem& item : section) {
-                const std::string action = std::string("app.") + item.binding->action;
-                g_menu_append(part, gtkLabel(item.text).c_str(), action.c_str());
-                const std::string accel = accelerator(*item.binding, item.shortcut);
-                if (!accel.empty()) {
-                    const char* accels[] = {accel.c_str(), nullptr};
+            for (const desktop::LaidOutItem& item : section) {
+                const std::string action = "app." + std::string(item.action);
+                g_menu_append(part, desktop::underscoreMnemonic(item.text).c_str(), action.c_str());
+                if (!item.accelerator.empty()) {
+                    const char* accels[] = {item.accelerator.c_str(), nullptr};
                     gtk_application_set_accels_for_action(backend.application(), action.c_str(),
                                                           accels);
                 }
             }
             g_menu_append_section(items, nullptr, G_MENU_MODEL(part));
         }
-        g_menu_append_submenu(bar.get(), gtkLabel(submenu.title).c_str(), G_MENU_MODEL(items));
+        g_menu_append_submenu(bar.get(), desktop::underscoreMnemonic(submenu.title).c_str(),
+                              G_MENU_MODEL(items));
     }
     return bar;
 }
 
 void showAboutDialog(GtkBackend& backend, const desktop::Menu& menu) {
-    const desktop::AboutRecord* record = nullptr;
-    for (const desktop::Submenu& submenu : menu.submenus) {
-        for (const desktop::MenuItem& item : submenu.items) {
-            if (item.kind == MenuItemKind::About && item.about) {
-                record = &*item.about;
-            }
-        }
-    }
+    const desktop::AboutRecord* record = desktop::aboutRecord(menu);
     GtkWidget* dialog = gtk_about_dialog_new();
     GtkAboutDialog* about = GTK_ABOUT_DIALOG(dialog);
     if (record != nullptr) {

@@ -9,11 +9,10 @@ namespace halvardine::platform::gtk {
 
 class GtkBackend;
 
-// Turns the menu into a GMenu model with app.* actions and their shortcuts, laid out
-// the way GNOME applications are: Ctrl for Command, F11 for full screen, "_" mnemonics
-// on every top-level menu, Maximize for Zoom, About in Help and Quit at the end of File.
-// Items with no Linux counterpart (Services, Hide, Hide Others) are left out, and so is
-// any menu left empty. Returns the model that each window packs as its menu bar.
+// Turns the menu into a GMenu model with app.* actions, named as the standard items name
+// them, and their accelerators, laid out the way GNOME applications are
+// (desktop::gnomeMenuLayout), with GTK's "_" mnemonics. Returns the model that each window
+// packs as its menu bar.
 GObjectPtr<GMenu> installMenuBar(GtkBackend& backend, const desktop::Menu& menu);
 
 // The About dialog of the About item: the product name and version, the default

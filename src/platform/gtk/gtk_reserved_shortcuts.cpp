@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "desktop/menu.hpp"
 #include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
@@ -12,9 +13,6 @@ namespace halvardine::platform::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "cancelledKey";
-
-// The application actions whose shortcuts a page cannot take away.
-constexpr const char* kReservedActions[] = {"quit", "close-window", "fullscreen"};
 
 bool sameShortcut(guint keyA, GdkModifierType modsA, guint keyB, GdkModifierType modsB) {
     const guint relevant = gtk_accelerator_get_default_mod_mask();
@@ -27,7 +25,11 @@ const char* reservedActionFor(GtkApplication* application, guint key, GdkModifie
     if (key == 0) {
         return nullptr;
     }
-    for (const char* action : kReservedActions) {
+    for (const desktop::StandardItem& item : desktop::standardItems()) {
+        if (!item.reserved) {
+            continue;
+        }
+        const char* action = item.action;
         const std::string detailed = std::string("app.") + action;
         g_auto(GStrv) accels = gtk_application_get_accels_for_action(application, detailed.c_str());
         bool matches = false;
