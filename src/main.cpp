@@ -28,11 +28,11 @@ int main() {
     std::setlocale(LC_ALL, "");
     desktop::bindTranslations(kLocaleDirectory);
 
-    platform::gtk::GtkBackend backend("com.brackenfold.halvardine", "Halvardine",
-                                      kMockCaptureDevices
-                                          ? platform::gtk::GtkBackend::CaptureDevices::Mock
-                                          : platform::gtk::GtkBackend::CaptureDevices::Real,
-                                      kPageMemoryLimitMegabytes);
+    platform::gtk::Backend backend("com.brackenfold.halvardine", "Halvardine",
+                                   kMockCaptureDevices
+                                       ? platform::gtk::Backend::CaptureDevices::Mock
+                                       : platform::gtk::Backend::CaptureDevices::Real,
+                                   kPageMemoryLimitMegabytes);
     std::string invokeKey = app::drawInvokeKey();
     std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
     auto context = app::buildOnSettingsThread([] {

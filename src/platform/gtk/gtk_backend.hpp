@@ -15,13 +15,13 @@
 
 namespace halvardine::platform::gtk {
 
-struct GtkWindowHandle;
+struct NativeWindow;
 class DesktopAppearance;
 
 // The GTK 3 + WebKitGTK backend: one GtkApplication, a GtkWindow per window with
 // the menu bar packed above a WebKitWebView. It translates toolkit signals into
 // desktop::EventSink calls and carries out the shell's decisions; it decides nothing.
-class GtkBackend final : public desktop::Backend {
+class Backend final : public desktop::Backend {
   public:
     // Test builds only: the web views get the engine's fake camera and microphone, so
     // that capture requests reach the shell on machines without devices.
@@ -34,10 +34,10 @@ class GtkBackend final : public desktop::Backend {
     // The identifier names the program, its windows' class and its application id; the
     // name is what people read. pageMemoryLimitMegabytes is a test build's own limit for
     // the page's process; 0 sizes it from the machine.
-    GtkBackend(std::string applicationId, std::string applicationName,
-               CaptureDevices captureDevices = CaptureDevices::Real,
-               unsigned pageMemoryLimitMegabytes = 0);
-    ~GtkBackend() override;
+    Backend(std::string applicationId, std::string applicationName,
+            CaptureDevices captureDevices = CaptureDevices::Real,
+            unsigned pageMemoryLimitMegabytes = 0);
+    ~Backend() override;
 
     // Developer builds only: the end-to-end tests read the menus through it.
     void observeContextMenus(ContextMenuObserver observer) {
@@ -65,13 +65,13 @@ class GtkBackend final : public desktop::Backend {
     GtkApplication* application() { return application_.get(); }
     // Shared by every web view; made with the first one.
     WebKitWebContext* webContext();
-    GtkWindowHandle* activeWindow();
+    NativeWindow* activeWindow();
     bool mockCaptureDevices() const { return captureDevices_ == CaptureDevices::Mock; }
     bool reportsContextMenus() const { return static_cast<bool>(contextMenuObserver_); }
     void reportContextMenu(std::string_view windowLabel, const desktop::ContextMenuReport& report) {
         contextMenuObserver_(windowLabel, report);
     }
-    GtkWindowHandle* findWindow(std::string_view label);
+    NativeWindow* findWindow(std::string_view label);
     void forgetWindow(std::string_view label);
     void onActivate();
     void showAbout();
@@ -89,7 +89,7 @@ class GtkBackend final : public desktop::Backend {
     unsigned pageMemoryLimitMegabytes_;
     desktop::EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
-    std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;
+    std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     // Released in the reverse of this order: the appearance first, whose watchers reach
     // into the backend, then the web context, the menu model and the application.
     GObjectPtr<GtkApplication> application_;

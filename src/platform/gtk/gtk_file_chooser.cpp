@@ -41,8 +41,7 @@ void onResponse(GtkNativeDialog* dialog, gint response, WebKitFileChooserRequest
     }
 }
 
-gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
-                          GtkWindowHandle* window) {
+gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, NativeWindow* window) {
     // WebKitGTK does not tell whether a field asks for folders, so files it is.
     const desktop::FileChooserOptions options = desktop::fileChooserOptions({
         .allowsMultiple = webkit_file_chooser_request_get_select_multiple(request) != 0,
@@ -71,7 +70,7 @@ gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
 
 }  // namespace
 
-void connectFileChooser(GtkWindowHandle& window) {
+void connectFileChooser(NativeWindow& window) {
     g_signal_connect(window.webView, "run-file-chooser", G_CALLBACK(onRunFileChooser), &window);
 }
 

@@ -26,7 +26,7 @@ bool offersUris(GdkDragContext* context) {
 }
 
 // Reports what the tracker made of a drag signal and does what it asks of the drag.
-void follow(GtkWindowHandle& window, const desktop::FileDragStep& step, GtkWidget* widget,
+void follow(NativeWindow& window, const desktop::FileDragStep& step, GtkWidget* widget,
             GdkDragContext* context, guint time) {
     for (const desktop::WindowFact& fact : step.facts) {
         window.reportFact(fact);
@@ -39,7 +39,7 @@ void follow(GtkWindowHandle& window, const desktop::FileDragStep& step, GtkWidge
     }
 }
 
-void cancelLeave(GtkWindowHandle& window) {
+void cancelLeave(NativeWindow& window) {
     if (window.drag.leaveSource != 0) {
         g_source_remove(window.drag.leaveSource);
         window.drag.leaveSource = 0;
@@ -47,7 +47,7 @@ void cancelLeave(GtkWindowHandle& window) {
 }
 
 gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                      GtkWindowHandle* window) {
+                      NativeWindow* window) {
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     // Back over the web view before the leave was settled: it never left, as far as the
     // page is told.
@@ -59,7 +59,7 @@ gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y
 // GTK raises drag-leave just before drag-drop too, so leaving is reported from the
 // main loop, once it is clear that no drop followed.
 gboolean reportLeave(gpointer data) {
-    auto* window = static_cast<GtkWindowHandle*>(data);
+    auto* window = static_cast<NativeWindow*>(data);
     window->drag.leaveSource = 0;
     for (const desktop::WindowFact& fact : window->drag.tracker.left().facts) {
         window->reportFact(fact);
@@ -67,7 +67,7 @@ gboolean reportLeave(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void onDragLeave(GtkWidget* widget, GdkDragContext*, guint, GtkWindowHandle* window) {
+void onDragLeave(GtkWidget* widget, GdkDragContext*, guint, NativeWindow* window) {
     g_signal_stop_emission_by_name(widget, "drag-leave");
     if (window->drag.leaveSource == 0) {
         window->drag.leaveSource = g_idle_add(reportLeave, window);
@@ -75,13 +75,13 @@ void onDragLeave(GtkWidget* widget, GdkDragContext*, guint, GtkWindowHandle* win
 }
 
 gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                    GtkWindowHandle* window) {
+                    NativeWindow* window) {
     follow(*window, window->drag.tracker.dropped(x, y, offersUris(context)), widget, context, time);
     return TRUE;
 }
 
 void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data,
-                guint, guint time, GtkWindowHandle* window) {
+                guint, guint time, NativeWindow* window) {
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     std::vector<std::string> uris;
     g_auto(GStrv) list = gtk_selection_data_get_uris(data);
@@ -93,7 +93,7 @@ void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelec
 
 }  // namespace
 
-void connectFileDrags(GtkWindowHandle& window) {
+void connectFileDrags(NativeWindow& window) {
     g_signal_connect(window.webView, "drag-motion", G_CALLBACK(onDragMotion), &window);
     g_signal_connect(window.webView, "drag-leave", G_CALLBACK(onDragLeave), &window);
     g_signal_connect(window.webView, "drag-drop", G_CALLBACK(onDragDrop), &window);

@@ -64,7 +64,7 @@ LoadFailureCause causeOf(const GError* error) {
 
 // Returning TRUE keeps the engine's own error page out: the shell decides what shows.
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
-                      GtkWindowHandle* window) {
+                      NativeWindow* window) {
     window->backend.sink().loadFailed(
         window->label, desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
                                             .cause = causeOf(error)});
@@ -74,7 +74,7 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError
 // The certificate is refused whatever the page or the user would like: the web context
 // fails loads with TLS errors and nothing here ever allows a certificate.
 gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
-                                   GTlsCertificateFlags errors, GtkWindowHandle* window) {
+                                   GTlsCertificateFlags errors, NativeWindow* window) {
     window->backend.sink().loadFailed(
         window->label, desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
                                             .cause = LoadFailureCause::Certificate,
@@ -84,13 +84,13 @@ gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertif
 
 }  // namespace
 
-void connectLoadFailures(GtkWindowHandle& window) {
+void connectLoadFailures(NativeWindow& window) {
     g_signal_connect(window.webView, "load-failed", G_CALLBACK(onLoadFailed), &window);
     g_signal_connect(window.webView, "load-failed-with-tls-errors",
                      G_CALLBACK(onLoadFailedWithTlsErrors), &window);
 }
 
-bool allowDocumentResponse(GtkWindowHandle& window, WebKitResponsePolicyDecision* decision) {
+bool allowDocumentResponse(NativeWindow& window, WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
         return true;
     }

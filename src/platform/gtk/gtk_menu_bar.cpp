@@ -14,19 +14,19 @@ namespace {
 
 using desktop::MenuItemKind;
 
-WebKitWebView* activeWebView(GtkBackend& backend) {
-    GtkWindowHandle* window = backend.activeWindow();
+WebKitWebView* activeWebView(Backend& backend) {
+    NativeWindow* window = backend.activeWindow();
     return window != nullptr ? window->webView : nullptr;
 }
 
-void runEditingCommand(GtkBackend& backend, const char* command) {
+void runEditingCommand(Backend& backend, const char* command) {
     if (WebKitWebView* webView = activeWebView(backend)) {
         webkit_web_view_execute_editing_command(webView, command);
     }
 }
 
-void withActiveWindow(GtkBackend& backend, void (*apply)(GtkWindowHandle&)) {
-    if (GtkWindowHandle* window = backend.activeWindow()) {
+void withActiveWindow(Backend& backend, void (*apply)(NativeWindow&)) {
+    if (NativeWindow* window = backend.activeWindow()) {
         apply(*window);
     }
 }
@@ -35,38 +35,37 @@ void withActiveWindow(GtkBackend& backend, void (*apply)(GtkWindowHandle&)) {
 // standard item's.
 struct ActionHandler {
     MenuItemKind kind;
-    void (*activate)(GtkBackend&);
+    void (*activate)(Backend&);
 };
 
 constexpr ActionHandler kActions[] = {
-    {MenuItemKind::About, [](GtkBackend& backend) { backend.showAbout(); }},
+    {MenuItemKind::About, [](Backend& backend) { backend.showAbout(); }},
     {MenuItemKind::Quit,
-     [](GtkBackend& backend) { g_application_quit(G_APPLICATION(backend.application())); }},
+     [](Backend& backend) { g_application_quit(G_APPLICATION(backend.application())); }},
     {MenuItemKind::CloseWindow,
-     [](GtkBackend& backend) {
-         withActiveWindow(backend,
-                          [](GtkWindowHandle& w) { gtk_window_close(GTK_WINDOW(w.window)); });
+     [](Backend& backend) {
+         withActiveWindow(backend, [](NativeWindow& w) { gtk_window_close(GTK_WINDOW(w.window)); });
      }},
     {MenuItemKind::Undo,
-     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_UNDO); }},
+     [](Backend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_UNDO); }},
     {MenuItemKind::Redo,
-     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_REDO); }},
+     [](Backend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_REDO); }},
     {MenuItemKind::Cut,
-     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_CUT); }},
+     [](Backend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_CUT); }},
     {MenuItemKind::Copy,
-     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_COPY); }},
+     [](Backend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_COPY); }},
     {MenuItemKind::Paste,
-     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_PASTE); }},
+     [](Backend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_PASTE); }},
     {MenuItemKind::SelectAll,
-     [](GtkBackend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
+     [](Backend& backend) { runEditingCommand(backend, WEBKIT_EDITING_COMMAND_SELECT_ALL); }},
     {MenuItemKind::Minimize,
-     [](GtkBackend& backend) {
+     [](Backend& backend) {
          withActiveWindow(backend,
-                          [](GtkWindowHandle& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
+                          [](NativeWindow& w) { gtk_window_iconify(GTK_WINDOW(w.window)); });
      }},
     {MenuItemKind::Maximize,
-     [](GtkBackend& backend) {
-         withActiveWindow(backend, [](GtkWindowHandle& w) {
+     [](Backend& backend) {
+         withActiveWindow(backend, [](NativeWindow& w) {
              if (gtk_window_is_maximized(GTK_WINDOW(w.window))) {
                  gtk_window_unmaximize(GTK_WINDOW(w.window));
              } else {
@@ -75,18 +74,18 @@ constexpr ActionHandler kActions[] = {
          });
      }},
     {MenuItemKind::FullScreen,
-     [](GtkBackend& backend) {
-         withActiveWindow(backend, [](GtkWindowHandle& w) { w.toggleFullscreen(); });
+     [](Backend& backend) {
+         withActiveWindow(backend, [](NativeWindow& w) { w.toggleFullscreen(); });
      }},
 };
 
-void addActions(GtkBackend& backend) {
+void addActions(Backend& backend) {
     for (const ActionHandler& handler : kActions) {
         // The application keeps a reference of its own to each action.
         g_autoptr(GSimpleAction) action =
             g_simple_action_new(desktop::standardItem(handler.kind).action, nullptr);
         g_signal_connect(
-            action, "activate", G_CALLBACK(+[](GSimpleAction* self, GVariant*, GtkBackend* target) {
+            action, "activate", G_CALLBACK(+[](GSimpleAction* self, GVariant*, Backend* target) {
                 const char* name = g_action_get_name(G_ACTION(self));
                 for (const ActionHandler& candidate : kActions) {
                     if (g_strcmp0(desktop::standardItem(candidate.kind).action, name) == 0) {
@@ -101,7 +100,7 @@ void addActions(GtkBackend& backend) {
 
 }  // namespace
 
-GObjectPtr<GMenu> installMenuBar(GtkBackend& backend, const desktop::Menu& menu) {
+GObjectPtr<GMenu> installMenuBar(Backend& backend, const desktop::Menu& menu) {
     addActions(backend);
     auto bar = adoptRef(g_menu_new());
     // Each menu keeps a reference of its own to the sections and submenus added to it.
@@ -126,7 +125,7 @@ GObjectPtr<GMenu> installMenuBar(GtkBackend& backend, const desktop::Menu& menu)
     return bar;
 }
 
-void showAboutDialog(GtkBackend& backend, const desktop::Menu& menu) {
+void showAboutDialog(Backend& backend, const desktop::Menu& menu) {
     const desktop::AboutRecord* record = desktop::aboutRecord(menu);
     GtkWidget* dialog = gtk_about_dialog_new();
     GtkAboutDialog* about = GTK_ABOUT_DIALOG(dialog);
@@ -145,7 +144,7 @@ void showAboutDialog(GtkBackend& backend, const desktop::Menu& menu) {
             gtk_about_dialog_set_authors(about, authors);
         }
     }
-    if (GtkWindowHandle* parent = backend.activeWindow()) {
+    if (NativeWindow* parent = backend.activeWindow()) {
         gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(parent->window));
     }
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);

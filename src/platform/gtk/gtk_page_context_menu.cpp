@@ -130,7 +130,7 @@ std::string labelOf(WebKitContextMenuItem* item) {
 }
 
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                       GtkWindowHandle* window) {
+                       NativeWindow* window) {
     const guint count = webkit_context_menu_get_n_items(menu);
     std::vector<WebKitContextMenuItem*> items;
     std::vector<ContextMenuAction> actions;
@@ -171,7 +171,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
 
 }  // namespace
 
-void connectPageContextMenu(GtkWindowHandle& window) {
+void connectPageContextMenu(NativeWindow& window) {
     g_signal_connect(window.webView, "context-menu", G_CALLBACK(onContextMenu), &window);
 }
 

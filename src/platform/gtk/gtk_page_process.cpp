@@ -27,11 +27,11 @@ desktop::PageEndReason reasonOf(WebKitWebProcessTerminationReason reason) {
 // Without a handler the window would keep the ended page's last picture, and nothing in
 // it would react again.
 void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                            GtkWindowHandle* window) {
+                            NativeWindow* window) {
     window->backend.sink().pageProcessEnded(window->label, reasonOf(reason));
 }
 
-void onResponsiveChanged(WebKitWebView* webView, GParamSpec*, GtkWindowHandle* window) {
+void onResponsiveChanged(WebKitWebView* webView, GParamSpec*, NativeWindow* window) {
     const bool responsive = webkit_web_view_get_is_web_process_responsive(webView) != FALSE;
     if (!responsive) {
         // A reserved shortcut pressed while the page hung went to the page's process and
@@ -41,7 +41,7 @@ void onResponsiveChanged(WebKitWebView* webView, GParamSpec*, GtkWindowHandle* w
     window->backend.sink().pageResponsive(window->label, responsive);
 }
 
-void onPromptResponse(GtkDialog*, gint response, GtkWindowHandle* window) {
+void onPromptResponse(GtkDialog*, gint response, NativeWindow* window) {
     hidePrompt(*window);
     window->backend.sink().unresponsivePromptAnswered(
         window->label, response == kReload ? desktop::UnresponsiveChoice::Reload
@@ -50,14 +50,14 @@ void onPromptResponse(GtkDialog*, gint response, GtkWindowHandle* window) {
 
 }  // namespace
 
-void connectPageProcess(GtkWindowHandle& window) {
+void connectPageProcess(NativeWindow& window) {
     g_signal_connect(window.webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated),
                      &window);
     g_signal_connect(window.webView, "notify::is-web-process-responsive",
                      G_CALLBACK(onResponsiveChanged), &window);
 }
 
-void showPrompt(GtkWindowHandle& window) {
+void showPrompt(NativeWindow& window) {
     if (window.prompt != nullptr) {
         return;
     }
@@ -79,7 +79,7 @@ void showPrompt(GtkWindowHandle& window) {
     g_signal_connect(dialog, "response", G_CALLBACK(onPromptResponse), &window);
     window.prompt = dialog;
     // Destroyed with the window too; the handle then no longer points at it.
-    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* widget, GtkWindowHandle* owner) {
+    g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* widget, NativeWindow* owner) {
                          if (owner->prompt == widget) {
                              owner->prompt = nullptr;
                          }
@@ -88,7 +88,7 @@ void showPrompt(GtkWindowHandle& window) {
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void hidePrompt(GtkWindowHandle& window) {
+void hidePrompt(NativeWindow& window) {
     if (GtkWidget* dialog = std::exchange(window.prompt, nullptr)) {
         g_signal_handlers_disconnect_by_data(dialog, &window);
         gtk_widget_destroy(dialog);

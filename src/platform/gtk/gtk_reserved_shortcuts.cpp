@@ -58,7 +58,7 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
 constexpr gint64 kKeyWaitMicroseconds = gint64{10} * G_USEC_PER_SEC;
 
 void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                    GtkWindowHandle* window) {
+                    NativeWindow* window) {
     const auto accelerator = postedText(result);
     if (!accelerator) {
         return;
@@ -73,7 +73,7 @@ void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
 
 }  // namespace
 
-bool reservedKeyPressed(GtkWindowHandle& window, const GdkEventKey* event) {
+bool reservedKeyPressed(NativeWindow& window, const GdkEventKey* event) {
     // The press came back from the page's process after the shell carried it out.
     if (window.reservedKeyCarriedOut != 0 && event->time == window.reservedKeyCarriedOut) {
         return true;
@@ -99,7 +99,7 @@ bool reservedKeyPressed(GtkWindowHandle& window, const GdkEventKey* event) {
     return false;
 }
 
-void carryOutWaitingReservedKey(GtkWindowHandle& window) {
+void carryOutWaitingReservedKey(NativeWindow& window) {
     const auto waiting = std::exchange(window.reservedKey, {});
     if (waiting.action == nullptr ||
         g_get_monotonic_time() - waiting.pressedAt > kKeyWaitMicroseconds) {
@@ -110,7 +110,7 @@ void carryOutWaitingReservedKey(GtkWindowHandle& window) {
                                    nullptr);
 }
 
-void watchCancelledKeys(GtkWindowHandle& window, WebKitUserContentManager* manager,
+void watchCancelledKeys(NativeWindow& window, WebKitUserContentManager* manager,
                         const char* world) {
     const std::string signal = std::string("script-message-received::") + kHandlerName;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(onCancelledKey), &window);

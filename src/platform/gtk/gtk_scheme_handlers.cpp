@@ -137,8 +137,8 @@ struct PendingRequest {
 };
 
 void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<GtkBackend*>(data);
-    GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
+    auto& backend = *static_cast<Backend*>(data);
+    NativeWindow* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     desktop::SchemeRequest value{
@@ -164,8 +164,8 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<GtkBackend*>(data);
-    GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
+    auto& backend = *static_cast<Backend*>(data);
+    NativeWindow* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     finish(request, backend.sink().assetRequest(window != nullptr ? window->label : "",
                                                 uri != nullptr ? uri : ""));
@@ -173,7 +173,7 @@ void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void registerSchemes(GtkBackend& backend, WebKitWebContext* context) {
+void registerSchemes(Backend& backend, WebKitWebContext* context) {
     webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, &backend, nullptr);
     webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, &backend, nullptr);
     // An HTTPS page may only fetch from schemes registered as secure: anything else is

@@ -4,10 +4,10 @@
 
 namespace halvardine::platform::gtk {
 
-class GtkBackend;
+class Backend;
 
 // Registers the "ipc" scheme, which carries page calls to the shell, and the shell's
 // page-asset scheme on a web context, with the security properties both need.
-void registerSchemes(GtkBackend& backend, WebKitWebContext* context);
+void registerSchemes(Backend& backend, WebKitWebContext* context);
 
 }  // namespace halvardine::platform::gtk

@@ -13,7 +13,7 @@ namespace {
 // WebKitGTK takes the mouse's back and forward buttons (X11 buttons 8 and 9) for a
 // primary click and follows links with them, so the shell swallows them and lets
 // the page see its own synthetic events instead.
-gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window) {
+gboolean onButton(WebKitWebView*, GdkEventButton* event, NativeWindow* window) {
     if (event->button != 8 && event->button != 9) {
         return FALSE;
     }
@@ -48,7 +48,7 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
 
 }  // namespace
 
-void connectSideButtons(GtkWindowHandle& window) {
+void connectSideButtons(NativeWindow& window) {
     g_signal_connect(window.webView, "button-press-event", G_CALLBACK(onButton), &window);
     g_signal_connect(window.webView, "button-release-event", G_CALLBACK(onButton), &window);
 }

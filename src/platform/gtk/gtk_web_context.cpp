@@ -163,7 +163,7 @@ WebKitMemoryPressureSettings* memoryPressureSettings(unsigned developerMegabytes
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::string& applicationId,
+GObjectPtr<WebKitWebContext> createWebContext(Backend& backend, const std::string& applicationId,
                                               unsigned pageMemoryLimitMegabytes) {
     // The context takes a reference of its own to the data manager.
     const GObjectPtr<WebKitWebsiteDataManager> manager = createDataManager(applicationId);

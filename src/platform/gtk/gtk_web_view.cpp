@@ -76,7 +76,7 @@ class PendingReply {
 // The relay posts one text; anything else did not come from it, and is left without a
 // reply of the shell's.
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
-                         WebKitScriptMessageReply* reply, GtkWindowHandle* window) {
+                         WebKitScriptMessageReply* reply, NativeWindow* window) {
     const auto text = postedText(value);
     if (!text) {
         return FALSE;
@@ -92,7 +92,7 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
 }
 
-void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandle* window) {
+void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, NativeWindow* window) {
     const char* uri = webkit_web_view_get_uri(webView);
     if (event == WEBKIT_LOAD_COMMITTED) {
         window->backend.sink().pageLoad(window->label, desktop::PageLoadEvent::Started,
@@ -105,15 +105,15 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandl
 
 }  // namespace
 
-GtkWindowHandle* windowOfWebView(WebKitWebView* webView) {
+NativeWindow* windowOfWebView(WebKitWebView* webView) {
     if (webView == nullptr) {
         return nullptr;
     }
-    return static_cast<GtkWindowHandle*>(g_object_get_qdata(G_OBJECT(webView), windowKey()));
+    return static_cast<NativeWindow*>(g_object_get_qdata(G_OBJECT(webView), windowKey()));
 }
 
-WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup& setup) {
-    GtkBackend& backend = window.backend;
+WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& setup) {
+    Backend& backend = window.backend;
     const app::WindowSettings& settings = setup.settings;
     WebKitWebContext* context = backend.webContext();
 
@@ -154,7 +154,7 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup
     return webView;
 }
 
-void detachWebView(GtkWindowHandle& window) {
+void detachWebView(NativeWindow& window) {
     if (window.webView != nullptr) {
         g_object_set_qdata(G_OBJECT(window.webView), windowKey(), nullptr);
         WebKitUserContentManager* manager =

@@ -13,14 +13,14 @@
 namespace halvardine::platform::gtk {
 namespace {
 
-gboolean onDeleteEvent(GtkWidget*, GdkEvent*, GtkWindowHandle* handle) {
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, NativeWindow* handle) {
     // The window never closes by itself: the shell decides, and destroys it.
     handle->backend.sink().closeRequested(handle->label);
     return TRUE;
 }
 
-void onDestroy(GtkWidget*, GtkWindowHandle* handle) {
-    GtkBackend& backend = handle->backend;
+void onDestroy(GtkWidget*, NativeWindow* handle) {
+    Backend& backend = handle->backend;
     const std::string label = handle->label;
     handle->detach();
     backend.sink().destroyed(label);
@@ -31,7 +31,7 @@ void onDestroy(GtkWidget*, GtkWindowHandle* handle) {
 // and every key the page listens for would never reach it. The web view tries
 // first; WebKitGTK hands keys it did not use back to the window, and only then do
 // mnemonics and the menu's accelerators run.
-gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, GtkWindowHandle* handle) {
+gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, NativeWindow* handle) {
     if (reservedKeyPressed(*handle, event)) {
         return TRUE;
     }
@@ -43,7 +43,7 @@ gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, GtkWindowHandle* hand
     return TRUE;
 }
 
-gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, GtkWindowHandle* handle) {
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, NativeWindow* handle) {
     handle->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     return FALSE;
 }
@@ -56,8 +56,7 @@ GdkPixbuf* iconPixbuf(const app::WindowIcon& icon) {
 
 }  // namespace
 
-GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& setup,
-                                 GMenuModel* menuModel)
+NativeWindow::NativeWindow(Backend& owner, const desktop::WindowSetup& setup, GMenuModel* menuModel)
     : backend(owner), label(setup.settings.label) {
     const app::WindowSettings& settings = setup.settings;
 
@@ -146,16 +145,16 @@ GtkWindowHandle::GtkWindowHandle(GtkBackend& owner, const desktop::WindowSetup& 
     webkit_web_view_load_uri(webView, setup.pageUrl.c_str());
 }
 
-void GtkWindowHandle::evaluateScript(const std::string& script) {
+void NativeWindow::evaluateScript(const std::string& script) {
     webkit_web_view_evaluate_javascript(webView, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void GtkWindowHandle::reportFact(const desktop::WindowFact& fact) {
+void NativeWindow::reportFact(const desktop::WindowFact& fact) {
     backend.sink().windowFact(label, fact);
 }
 
-void GtkWindowHandle::toggleFullscreen() {
+void NativeWindow::toggleFullscreen() {
     if (fullscreen) {
         gtk_window_unfullscreen(GTK_WINDOW(window));
     } else {
@@ -163,7 +162,7 @@ void GtkWindowHandle::toggleFullscreen() {
     }
 }
 
-void GtkWindowHandle::detach() {
+void NativeWindow::detach() {
     for (guint* source : {&drag.leaveSource, &positionSource}) {
         if (*source != 0) {
             g_source_remove(*source);

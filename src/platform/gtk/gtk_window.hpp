@@ -10,14 +10,14 @@
 
 namespace halvardine::platform::gtk {
 
-class GtkBackend;
+class Backend;
 
 // One native window: a GtkWindow holding the menu bar above a WebKitWebView that
 // fills the rest, so the web view's allocation is exactly the content size.
-struct GtkWindowHandle {
-    GtkWindowHandle(GtkBackend& backend, const desktop::WindowSetup& setup, GMenuModel* menuModel);
-    GtkWindowHandle(const GtkWindowHandle&) = delete;
-    GtkWindowHandle& operator=(const GtkWindowHandle&) = delete;
+struct NativeWindow {
+    NativeWindow(Backend& backend, const desktop::WindowSetup& setup, GMenuModel* menuModel);
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
 
     void evaluateScript(const std::string& script);
     // Tells the shell what the watchers saw of the window.
@@ -26,7 +26,7 @@ struct GtkWindowHandle {
     // Stops the toolkit's signals from reaching the shell (used once the loop ended).
     void detach();
 
-    GtkBackend& backend;
+    Backend& backend;
     std::string label;
     GtkWidget* window = nullptr;
     WebKitWebView* webView = nullptr;

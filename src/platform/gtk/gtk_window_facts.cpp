@@ -16,7 +16,7 @@ namespace {
 // Where the window's frame is, when the windowing system says. A Wayland compositor
 // tells no client where its windows are (GTK answers 0, 0 there), so on Wayland the
 // position is unknown and no move is reported at all rather than a made-up one.
-std::optional<app::LogicalPosition> outerPosition(GtkWindowHandle& window) {
+std::optional<app::LogicalPosition> outerPosition(NativeWindow& window) {
 #ifdef GDK_WINDOWING_WAYLAND
     if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(window.window))) {
         return std::nullopt;
@@ -28,12 +28,12 @@ std::optional<app::LogicalPosition> outerPosition(GtkWindowHandle& window) {
     return app::LogicalPosition{static_cast<double>(x), static_cast<double>(y)};
 }
 
-double scaleOf(GtkWindowHandle& window) {
+double scaleOf(NativeWindow& window) {
     return static_cast<double>(gtk_widget_get_scale_factor(window.window));
 }
 
 // The web view's allocation is the content size, so its changes are the resizes.
-void onContentAllocated(GtkWidget*, GdkRectangle* allocation, GtkWindowHandle* window) {
+void onContentAllocated(GtkWidget*, GdkRectangle* allocation, NativeWindow* window) {
     if (allocation->width == window->lastContentWidth &&
         allocation->height == window->lastContentHeight) {
         return;
@@ -48,14 +48,14 @@ void onContentAllocated(GtkWidget*, GdkRectangle* allocation, GtkWindowHandle* w
     });
 }
 
-void reportPosition(GtkWindowHandle& window) {
+void reportPosition(NativeWindow& window) {
     if (const auto position = outerPosition(window)) {
         window.reportFact(
             desktop::FrameMoved{.outerPosition = *position, .scaleFactor = scaleOf(window)});
     }
 }
 
-gboolean onMapped(GtkWidget*, GdkEvent*, GtkWindowHandle* window) {
+gboolean onMapped(GtkWidget*, GdkEvent*, NativeWindow* window) {
     window->placed = true;
     reportPosition(*window);
     return FALSE;
@@ -63,7 +63,7 @@ gboolean onMapped(GtkWidget*, GdkEvent*, GtkWindowHandle* window) {
 
 // The layout has yet to give the content the frame's latest size: its resize report is
 // still to come, and it carries the position.
-bool layoutBehindFrame(GtkWindowHandle& window) {
+bool layoutBehindFrame(NativeWindow& window) {
     return gtk_widget_get_allocated_width(window.window) != window.lastFrameWidth ||
            gtk_widget_get_allocated_height(window.window) != window.lastFrameHeight;
 }
@@ -73,7 +73,7 @@ bool layoutBehindFrame(GtkWindowHandle& window) {
 // events handled so far; X sends every event raised before an answer ahead of it, so a
 // resize that the position already reflects is then among the waiting events, and must
 // be reported before the move.
-bool reportPositionUnlessEventsWait(GtkWindowHandle& window) {
+bool reportPositionUnlessEventsWait(NativeWindow& window) {
     const auto position = outerPosition(window);
     if (!position) {
         return true;
@@ -87,7 +87,7 @@ bool reportPositionUnlessEventsWait(GtkWindowHandle& window) {
 }
 
 gboolean reportSettledPosition(gpointer data) {
-    auto* window = static_cast<GtkWindowHandle*>(data);
+    auto* window = static_cast<NativeWindow*>(data);
     if (!layoutBehindFrame(*window) && !reportPositionUnlessEventsWait(*window)) {
         return G_SOURCE_CONTINUE;  // again once the waiting events are handled
     }
@@ -101,7 +101,7 @@ gboolean reportSettledPosition(gpointer data) {
 // on its own, so while a resize is under way positions wait for an idle moment: by then
 // either the layout's resize report has carried the position, or the layout is still
 // behind and its report will.
-gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, GtkWindowHandle* window) {
+gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, NativeWindow* window) {
     const bool resized =
         event->width != window->lastFrameWidth || event->height != window->lastFrameHeight;
     window->lastFrameWidth = event->width;
@@ -114,7 +114,7 @@ gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, GtkWindowHandle* wind
     return FALSE;
 }
 
-void onScaleFactor(GObject*, GParamSpec*, GtkWindowHandle* window) {
+void onScaleFactor(GObject*, GParamSpec*, NativeWindow* window) {
     window->reportFact(desktop::ScaleFactorRead{
         .scaleFactor = scaleOf(*window),
         .contentSize = {static_cast<double>(window->lastContentWidth),
@@ -122,14 +122,14 @@ void onScaleFactor(GObject*, GParamSpec*, GtkWindowHandle* window) {
     });
 }
 
-void onActive(GObject*, GParamSpec*, GtkWindowHandle* window) {
+void onActive(GObject*, GParamSpec*, NativeWindow* window) {
     window->reportFact(
         desktop::KeyStatusChanged{.isKey = gtk_window_is_active(GTK_WINDOW(window->window)) != 0});
 }
 
 }  // namespace
 
-void connectWindowFacts(GtkWindowHandle& window) {
+void connectWindowFacts(NativeWindow& window) {
     g_signal_connect(window.webView, "size-allocate", G_CALLBACK(onContentAllocated), &window);
     g_signal_connect(window.window, "map-event", G_CALLBACK(onMapped), &window);
     g_signal_connect(window.window, "configure-event", G_CALLBACK(onConfigure), &window);
