@@ -13,8 +13,8 @@
 #include "platform/gtk/gtk_end_signals.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
+#include "platform/gtk/gtk_scheme_handlers.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
-#include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -115,7 +115,8 @@ int Backend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
 }
 
 void Backend::startup() {
-    installMenu();
+    menuBar_ =
+        std::make_unique<MenuBar>(application_.get(), *menu_, [this] { return activeWindow(); });
     watchNetwork();
     // The application's own session bus connection, if it has one: without a bus there
     // is no portal to ask.
@@ -134,10 +135,6 @@ void Backend::watchNetwork() {
                                  backend->sink_->networkChanged(available != FALSE);
                              }),
                              this);
-}
-
-void Backend::installMenu() {
-    menuModel_ = installMenuBar(*this, *menu_);
 }
 
 void Backend::desktopThemeRead(desktop::Theme theme) {
@@ -167,13 +164,14 @@ void Backend::onActivate() {
     // restored when minimised and on the workspace they are looking at, not a second
     // launch that seems to do nothing.
     if (NativeWindow* window = activeWindow()) {
-        presentOnCurrentWorkspace(GTK_WINDOW(window->window));
+        presentOnCurrentWorkspace(GTK_WINDOW(window->widget()));
     }
 }
 
 WebKitWebContext* Backend::webContext() {
     if (webContext_ == nullptr) {
-        webContext_ = createWebContext(*this, applicationId_, pageMemoryLimitMegabytes_);
+        schemes_ = std::make_unique<SchemeHandlers>(*sink_, *this);
+        webContext_ = createWebContext(*schemes_, applicationId_, pageMemoryLimitMegabytes_);
     }
     return webContext_.get();
 }
@@ -219,9 +217,9 @@ void Backend::stop(int exitCode) {
 }
 
 desktop::WindowStart Backend::createWindow(const desktop::WindowSetup& setup) {
-    auto window = std::make_unique<NativeWindow>(*this, setup, G_MENU_MODEL(menuModel_.get()));
+    auto window = std::make_unique<NativeWindow>(*this, setup, menuBar_->model());
     const desktop::WindowStart start{
-        .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->window)),
+        .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->widget())),
         // Windows are made once the application started, so the appearance is there.
         .theme = appearance_->theme(),
     };
@@ -232,14 +230,14 @@ desktop::WindowStart Backend::createWindow(const desktop::WindowSetup& setup) {
 
 void Backend::destroyWindow(std::string_view windowLabel) {
     if (NativeWindow* window = findWindow(windowLabel)) {
-        gtk_widget_destroy(window->window);
+        gtk_widget_destroy(window->widget());
     }
 }
 
 bool Backend::anyWindowVisible() const {
     for (const auto& [label, window] : windows_) {
-        GdkWindow* native = gtk_widget_get_window(window->window);
-        if (gtk_widget_get_visible(window->window) && native != nullptr &&
+        GdkWindow* native = gtk_widget_get_window(window->widget());
+        if (gtk_widget_get_visible(window->widget()) && native != nullptr &&
             !(gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED)) {
             return true;
         }
@@ -255,7 +253,7 @@ void Backend::evaluateScript(std::string_view webViewLabel, std::string script) 
 
 void Backend::loadAddress(std::string_view webViewLabel, std::string address) {
     if (NativeWindow* window = findWindow(webViewLabel)) {
-        webkit_web_view_load_uri(window->webView, address.c_str());
+        webkit_web_view_load_uri(window->webView(), address.c_str());
     }
 }
 
@@ -264,33 +262,33 @@ void Backend::showOfflinePage(std::string_view webViewLabel, std::string html,
     if (NativeWindow* window = findWindow(webViewLabel)) {
         // Shown in place of the address, so that loading it again replaces this page
         // rather than adding to the history; with no base, it reaches nothing else.
-        webkit_web_view_load_alternate_html(window->webView, html.c_str(), address.c_str(),
+        webkit_web_view_load_alternate_html(window->webView(), html.c_str(), address.c_str(),
                                             nullptr);
     }
 }
 
 void Backend::showUnresponsivePrompt(std::string_view webViewLabel) {
     if (NativeWindow* window = findWindow(webViewLabel)) {
-        showPrompt(*window);
+        window->pageProcess().showPrompt();
     }
 }
 
 void Backend::hideUnresponsivePrompt(std::string_view webViewLabel) {
     if (NativeWindow* window = findWindow(webViewLabel)) {
-        hidePrompt(*window);
+        window->pageProcess().hidePrompt();
     }
 }
 
 void Backend::endPageProcess(std::string_view webViewLabel) {
     if (NativeWindow* window = findWindow(webViewLabel)) {
-        webkit_web_view_terminate_web_process(window->webView);
+        webkit_web_view_terminate_web_process(window->webView());
     }
 }
 
 NativeWindow* Backend::activeWindow() {
     GtkWindow* active = gtk_application_get_active_window(application_.get());
     for (auto& [label, window] : windows_) {
-        if (GTK_WINDOW(window->window) == active) {
+        if (GTK_WINDOW(window->widget()) == active) {
             return window.get();
         }
     }
@@ -306,10 +304,6 @@ void Backend::forgetWindow(std::string_view label) {
     if (const auto found = windows_.find(label); found != windows_.end()) {
         windows_.erase(found);
     }
-}
-
-void Backend::showAbout() {
-    showAboutDialog(*this, *menu_);
 }
 
 }  // namespace halvardine::platform::gtk

@@ -15,8 +15,10 @@
 
 namespace halvardine::platform::gtk {
 
-struct NativeWindow;
 class DesktopAppearance;
+class MenuBar;
+class NativeWindow;
+class SchemeHandlers;
 
 // The GTK 3 + WebKitGTK backend: one GtkApplication, a GtkWindow per window with
 // the menu bar packed above a WebKitWebView. It translates toolkit signals into
@@ -60,27 +62,22 @@ class Backend final : public desktop::Backend {
     void hideUnresponsivePrompt(std::string_view webViewLabel) override;
     void endPageProcess(std::string_view webViewLabel) override;
 
-    // Reached from the toolkit's C callbacks.
-    desktop::EventSink& sink() { return *sink_; }
-    GtkApplication* application() { return application_.get(); }
+  private:
+    // A window reaches what every window shares through its backend: the sink, the
+    // application, the web context, the capture devices and the context menu observer,
+    // and tells it when it is gone.
+    friend class NativeWindow;
+
+    void startup();
+    void onActivate();
+    void watchNetwork();
+    void desktopThemeRead(desktop::Theme theme);
     // Shared by every web view; made with the first one.
     WebKitWebContext* webContext();
-    NativeWindow* activeWindow();
     bool mockCaptureDevices() const { return captureDevices_ == CaptureDevices::Mock; }
-    bool reportsContextMenus() const { return static_cast<bool>(contextMenuObserver_); }
-    void reportContextMenu(std::string_view windowLabel, const desktop::ContextMenuReport& report) {
-        contextMenuObserver_(windowLabel, report);
-    }
+    NativeWindow* activeWindow();
     NativeWindow* findWindow(std::string_view label);
     void forgetWindow(std::string_view label);
-    void onActivate();
-    void showAbout();
-
-  private:
-    void startup();
-    void installMenu();
-    void desktopThemeRead(desktop::Theme theme);
-    void watchNetwork();
 
     std::string applicationId_;
     std::string applicationName_;
@@ -91,9 +88,11 @@ class Backend final : public desktop::Backend {
     const desktop::Menu* menu_ = nullptr;
     std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     // Released in the reverse of this order: the appearance first, whose watchers reach
-    // into the backend, then the web context, the menu model and the application.
+    // into the backend, then the web context, the scheme handlers it calls, the menu bar
+    // and the application.
     GObjectPtr<GtkApplication> application_;
-    GObjectPtr<GMenu> menuModel_;
+    std::unique_ptr<MenuBar> menuBar_;
+    std::unique_ptr<SchemeHandlers> schemes_;
     GObjectPtr<WebKitWebContext> webContext_;
     // From startup until the loop ends; every window's theme follows it.
     std::unique_ptr<DesktopAppearance> appearance_;

@@ -49,7 +49,7 @@ gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, Nat
     });
     const std::string title(options.title);
     auto dialog =
-        adoptRef(gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window->window),
+        adoptRef(gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window->widget()),
                                              toolkitAction(options.action), nullptr, nullptr));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog.get()), TRUE);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
@@ -71,7 +71,7 @@ gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, Nat
 }  // namespace
 
 void connectFileChooser(NativeWindow& window) {
-    g_signal_connect(window.webView, "run-file-chooser", G_CALLBACK(onRunFileChooser), &window);
+    g_signal_connect(window.webView(), "run-file-chooser", G_CALLBACK(onRunFileChooser), &window);
 }
 
 }  // namespace halvardine::platform::gtk

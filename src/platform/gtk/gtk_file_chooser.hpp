@@ -4,7 +4,7 @@
 
 namespace halvardine::platform::gtk {
 
-struct NativeWindow;
+class NativeWindow;
 
 // Answers the page's upload fields with the desktop's own open dialog, modal to the
 // window: several files when the field takes several, filtered by the field's accepted

@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_load_failures.hpp"
 
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -65,9 +64,9 @@ LoadFailureCause causeOf(const GError* error) {
 // Returning TRUE keeps the engine's own error page out: the shell decides what shows.
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
                       NativeWindow* window) {
-    window->backend.sink().loadFailed(
-        window->label, desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
-                                            .cause = causeOf(error)});
+    window->sink().loadFailed(
+        window->label(), desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
+                                              .cause = causeOf(error)});
     return TRUE;
 }
 
@@ -75,18 +74,18 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError
 // fails loads with TLS errors and nothing here ever allows a certificate.
 gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
                                    GTlsCertificateFlags errors, NativeWindow* window) {
-    window->backend.sink().loadFailed(
-        window->label, desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
-                                            .cause = LoadFailureCause::Certificate,
-                                            .certificate = problemsOf(errors)});
+    window->sink().loadFailed(
+        window->label(), desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
+                                              .cause = LoadFailureCause::Certificate,
+                                              .certificate = problemsOf(errors)});
     return TRUE;
 }
 
 }  // namespace
 
 void connectLoadFailures(NativeWindow& window) {
-    g_signal_connect(window.webView, "load-failed", G_CALLBACK(onLoadFailed), &window);
-    g_signal_connect(window.webView, "load-failed-with-tls-errors",
+    g_signal_connect(window.webView(), "load-failed", G_CALLBACK(onLoadFailed), &window);
+    g_signal_connect(window.webView(), "load-failed-with-tls-errors",
                      G_CALLBACK(onLoadFailedWithTlsErrors), &window);
 }
 
@@ -96,8 +95,8 @@ bool allowDocumentResponse(NativeWindow& window, WebKitResponsePolicyDecision* d
     }
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     const char* uri = webkit_uri_response_get_uri(response);
-    return window.backend.sink().documentResponse(
-               window.label, uri != nullptr ? uri : "",
+    return window.sink().documentResponse(
+               window.label(), uri != nullptr ? uri : "",
                static_cast<int>(webkit_uri_response_get_status_code(response))) ==
            desktop::PolicyDecision::Allow;
 }

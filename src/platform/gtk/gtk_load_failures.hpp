@@ -4,7 +4,7 @@
 
 namespace halvardine::platform::gtk {
 
-struct NativeWindow;
+class NativeWindow;
 
 // Failed loads of a window's web view go to the shell, which keeps the page that is
 // showing or puts its own offline page in its place: the engine's one-line error text

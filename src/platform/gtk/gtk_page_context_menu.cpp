@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "desktop/backend_decisions.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -144,7 +143,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
     }
     const std::vector<std::size_t> kept = desktop::keptContextMenuEntries(actions);
 
-    const bool reporting = window->backend.reportsContextMenus();
+    const bool reporting = window->reportsContextMenus();
     desktop::ContextMenuReport report;
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (std::ranges::binary_search(kept, index)) {
@@ -163,7 +162,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
             auto* item = WEBKIT_CONTEXT_MENU_ITEM(entry->data);
             report.kept.push_back({.action = actionOf(item), .label = labelOf(item)});
         }
-        window->backend.reportContextMenu(window->label, report);
+        window->reportContextMenu(report);
     }
     // TRUE stops the engine from showing a menu, which is what an emptied one should do.
     return kept.empty() ? TRUE : FALSE;
@@ -172,7 +171,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
 }  // namespace
 
 void connectPageContextMenu(NativeWindow& window) {
-    g_signal_connect(window.webView, "context-menu", G_CALLBACK(onContextMenu), &window);
+    g_signal_connect(window.webView(), "context-menu", G_CALLBACK(onContextMenu), &window);
 }
 
 }  // namespace halvardine::platform::gtk

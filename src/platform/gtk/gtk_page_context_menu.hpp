@@ -2,7 +2,7 @@
 
 namespace halvardine::platform::gtk {
 
-struct NativeWindow;
+class NativeWindow;
 
 // The engine's context menu over a window's page keeps only the entries that work in the
 // shell's window (desktop::keptContextMenuEntries): those that would open a new window or

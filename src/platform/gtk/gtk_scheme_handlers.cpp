@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "desktop/main_thread.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -136,8 +135,10 @@ struct PendingRequest {
     bool answered = false;
 };
 
-void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<Backend*>(data);
+}  // namespace
+
+void SchemeHandlers::onIpcScheme(WebKitURISchemeRequest* request, gpointer self) {
+    auto& handlers = *static_cast<SchemeHandlers*>(self);
     NativeWindow* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
@@ -147,35 +148,33 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
         .headers = readHeaders(request),
     };
     auto pending = std::make_shared<PendingRequest>(takeRef(request));
-    backend.sink().schemeRequest(
-        window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
-        [request] { return readBody(request); },
-        [&backend, pending](desktop::SchemeResponse response) {
+    handlers.sink_.schemeRequest(
+        window != nullptr ? std::string_view(window->label()) : std::string_view(),
+        std::move(value), [request] { return readBody(request); },
+        [&loop = handlers.loop_, pending](desktop::SchemeResponse response) {
             // Most answers are given at once, on the main thread, while the engine
             // still waits in this handler.
             if (desktop::isMainThread()) {
                 pending->finish(std::move(response));
                 return;
             }
-            backend.post([pending, response = std::move(response)]() mutable {
+            loop.post([pending, response = std::move(response)]() mutable {
                 pending->finish(std::move(response));
             });
         });
 }
 
-void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<Backend*>(data);
+void SchemeHandlers::onAssetScheme(WebKitURISchemeRequest* request, gpointer self) {
+    auto& handlers = *static_cast<SchemeHandlers*>(self);
     NativeWindow* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    finish(request, backend.sink().assetRequest(window != nullptr ? window->label : "",
+    finish(request, handlers.sink_.assetRequest(window != nullptr ? window->label() : "",
                                                 uri != nullptr ? uri : ""));
 }
 
-}  // namespace
-
-void registerSchemes(Backend& backend, WebKitWebContext* context) {
-    webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, &backend, nullptr);
-    webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, &backend, nullptr);
+void SchemeHandlers::registerOn(WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, this, nullptr);
+    webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, this, nullptr);
     // An HTTPS page may only fetch from schemes registered as secure: anything else is
     // blocked as mixed content before the handler runs, and the page's calls would all
     // fall back to the message handler. Both schemes answer with the access-control

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -28,8 +27,8 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, NativeWindow* window) {
         buttons |= 2;
     if (state & GDK_BUTTON2_MASK)
         buttons |= 4;
-    window->backend.sink().sideButton(
-        window->label,
+    window->sink().sideButton(
+        window->label(),
         desktop::SideButtonEvent{
             .action = event->type == GDK_BUTTON_PRESS ? desktop::SideButtonAction::Press
                                                       : desktop::SideButtonAction::Release,
@@ -49,8 +48,8 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, NativeWindow* window) {
 }  // namespace
 
 void connectSideButtons(NativeWindow& window) {
-    g_signal_connect(window.webView, "button-press-event", G_CALLBACK(onButton), &window);
-    g_signal_connect(window.webView, "button-release-event", G_CALLBACK(onButton), &window);
+    g_signal_connect(window.webView(), "button-press-event", G_CALLBACK(onButton), &window);
+    g_signal_connect(window.webView(), "button-release-event", G_CALLBACK(onButton), &window);
 }
 
 }  // namespace halvardine::platform::gtk

@@ -2,7 +2,7 @@
 
 namespace halvardine::platform::gtk {
 
-struct NativeWindow;
+class NativeWindow;
 
 // The mouse's back and forward buttons over a window's web view go to the shell, which
 // passes them on to the page, and never to the engine.

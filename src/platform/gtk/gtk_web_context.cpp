@@ -163,7 +163,8 @@ WebKitMemoryPressureSettings* memoryPressureSettings(unsigned developerMegabytes
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> createWebContext(Backend& backend, const std::string& applicationId,
+GObjectPtr<WebKitWebContext> createWebContext(SchemeHandlers& schemes,
+                                              const std::string& applicationId,
                                               unsigned pageMemoryLimitMegabytes) {
     // The context takes a reference of its own to the data manager.
     const GObjectPtr<WebKitWebsiteDataManager> manager = createDataManager(applicationId);
@@ -177,7 +178,7 @@ GObjectPtr<WebKitWebContext> createWebContext(Backend& backend, const std::strin
                      "memory-pressure-settings", memory, nullptr)));
     // Any site can end up in the window, so web content runs sandboxed.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
-    registerSchemes(backend, context.get());
+    schemes.registerOn(context.get());
     enableSpellCheckingSoon(context.get());
     g_signal_connect(context.get(), "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     return context;

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "desktop/backend_decisions.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -104,7 +103,7 @@ gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
     }
     // The request names no origin, and webkit_web_view_get_uri already names the next
     // page once a load starts: the shell judges the committed page instead.
-    if (window->backend.sink().mediaCaptureAllowed(window->label)) {
+    if (window->sink().mediaCaptureAllowed(window->label())) {
         webkit_permission_request_allow(request);
     } else {
         webkit_permission_request_deny(request);
@@ -115,9 +114,9 @@ gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
 }  // namespace
 
 void connectWebViewDecisions(NativeWindow& window) {
-    g_signal_connect(window.webView, "script-dialog", G_CALLBACK(onScriptDialog), &window);
-    g_signal_connect(window.webView, "decide-policy", G_CALLBACK(onDecidePolicy), &window);
-    g_signal_connect(window.webView, "permission-request", G_CALLBACK(onPermissionRequest),
+    g_signal_connect(window.webView(), "script-dialog", G_CALLBACK(onScriptDialog), &window);
+    g_signal_connect(window.webView(), "decide-policy", G_CALLBACK(onDecidePolicy), &window);
+    g_signal_connect(window.webView(), "permission-request", G_CALLBACK(onPermissionRequest),
                      &window);
 }
 

@@ -2,7 +2,7 @@
 
 namespace halvardine::platform::gtk {
 
-struct NativeWindow;
+class NativeWindow;
 
 // What the page in a window's web view may do, put to the shell's rules as the engine
 // asks: where it navigates and which windows it opens, which responses it shows or
