@@ -19,6 +19,11 @@ namespace halvardine::desktop {
 
 // The page's requests and messages.
 
+// A request on the "ipc" scheme, with its headers; its body is read apart, when the shell
+// asks for it, and never more than kMaxBodyBytes of it.
+using bridge::HeaderMap;
+using bridge::kMaxBodyBytes;
+using bridge::RequestBody;
 using bridge::SchemeRequest;
 using bridge::SchemeResponse;
 using bridge::ScriptMessage;

@@ -35,15 +35,15 @@ std::optional<goffset> knownSize(GInputStream* stream) {
 // Reads the body on the main thread, where the engine hands it over, but never more
 // than the protocol's limit: a larger body is refused unread, or as soon as reading
 // passes the limit when its size cannot be known beforehand.
-bridge::RequestBody readBody(WebKitURISchemeRequest* request) {
-    bridge::RequestBody body;
+desktop::RequestBody readBody(WebKitURISchemeRequest* request) {
+    desktop::RequestBody body;
     // A new stream each time it is asked for, which the caller owns.
     g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) {
         return body;
     }
     if (const auto size = knownSize(stream)) {
-        if (*size > static_cast<goffset>(bridge::kMaxBodyBytes)) {
+        if (*size > static_cast<goffset>(desktop::kMaxBodyBytes)) {
             body.overLimit = true;
             return body;
         }
@@ -62,8 +62,8 @@ bridge::RequestBody readBody(WebKitURISchemeRequest* request) {
         if (read <= 0) {
             break;
         }
-        if (body.bytes.size() + static_cast<std::size_t>(read) > bridge::kMaxBodyBytes) {
-            body = bridge::RequestBody{.overLimit = true};
+        if (body.bytes.size() + static_cast<std::size_t>(read) > desktop::kMaxBodyBytes) {
+            body = desktop::RequestBody{.overLimit = true};
             break;
         }
         body.bytes.insert(body.bytes.end(), chunk.data(), chunk.data() + read);
@@ -71,13 +71,13 @@ bridge::RequestBody readBody(WebKitURISchemeRequest* request) {
     return body;
 }
 
-bridge::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
-    bridge::HeaderMap headers;
+desktop::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
+    desktop::HeaderMap headers;
     if (SoupMessageHeaders* soupHeaders = webkit_uri_scheme_request_get_http_headers(request)) {
         soup_message_headers_foreach(
             soupHeaders,
             +[](const char* name, const char* value, gpointer data) {
-                static_cast<bridge::HeaderMap*>(data)->set(name, value);
+                static_cast<desktop::HeaderMap*>(data)->set(name, value);
             },
             &headers);
     }
