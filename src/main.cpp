@@ -28,11 +28,17 @@ int main() {
     std::setlocale(LC_ALL, "");
     desktop::bindTranslations(kLocaleDirectory);
 
-    platform::gtk::GtkBackend backend("com.brackenfold.halvardine", "Halvardine",
-                                      kMockCaptureDevices
-                                          ? platform::gtk::GtkBackend::CaptureDevices::Mock
-                                          : platform::gtk::GtkBackend::CaptureDevices::Real,
-                                      kPageMemoryLimitMegabytes);
+    // Developer builds print what the end-to-end tests watch of the window.
+    desktop::EventPrinter printer(stdout);
+    desktop::DeveloperEvents* developerEvents = kPrintNamedEvents ? &printer : nullptr;
+    platform::gtk::Backend backend({
+        .applicationId = "com.brackenfold.halvardine",
+        .applicationName = "Halvardine",
+        .captureDevices = kMockCaptureDevices ? platform::gtk::Backend::CaptureDevices::Mock
+                                              : platform::gtk::Backend::CaptureDevices::Real,
+        .pageMemoryLimitMegabytes = kPageMemoryLimitMegabytes,
+        .developerEvents = developerEvents,
+    });
     std::string invokeKey = app::drawInvokeKey();
     std::string bridgeScript = bridge::scripts::renderPageCallBridge(invokeKey, backend.osName());
     auto context = app::buildOnSettingsThread([] {
@@ -42,14 +48,6 @@ int main() {
         });
     });
 
-    // Developer builds print what the end-to-end tests watch of the window.
-    desktop::EventPrinter printer(stdout);
-    if constexpr (kPrintNamedEvents) {
-        backend.observeContextMenus(
-            [&printer](std::string_view label, const desktop::ContextMenuReport& report) {
-                printer.contextMenu(label, report);
-            });
-    }
     try {
         desktop::Shell shell(
             desktop::ShellStartup{
@@ -57,7 +55,7 @@ int main() {
                 .invokeKey = std::move(invokeKey),
                 .bridgeScript = std::move(bridgeScript),
             },
-            backend, kPrintNamedEvents ? &printer : nullptr);
+            backend, developerEvents);
         return shell.run();
     } catch (const std::exception& error) {
         app::fatal(std::string("error while running Halvardine Desktop: ") + error.what());

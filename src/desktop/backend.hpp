@@ -11,7 +11,6 @@
 #include "app/built_in_settings.hpp"
 #include "app/window_icon.hpp"
 #include "desktop/backend_events.hpp"
-#include "desktop/frontend_recovery.hpp"
 #include "desktop/menu.hpp"
 
 // The boundary between the portable shell and a windowing backend. The shell
@@ -30,9 +29,6 @@ struct WindowSetup {
     // the page's messages in the shell's own script world.
     std::string invokeKey;
 };
-
-// What the user chose for a page that does not answer.
-enum class UnresponsiveChoice { Wait, Reload };
 
 // Raised by the backend; implemented by the shell.
 class EventSink {

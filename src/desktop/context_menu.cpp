@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "desktop/backend_decisions.hpp"
+
 namespace halvardine::desktop {
 
 bool keepsContextMenuAction(ContextMenuAction action) {

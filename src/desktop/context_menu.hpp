@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,11 +64,6 @@ enum class ContextMenuAction {
 // start one are dead and go; so does anything the backend could not name, whose effect
 // nobody has checked. Editing, clipboard, spelling, media and navigation entries stay.
 bool keepsContextMenuAction(ContextMenuAction action);
-
-// The entries of a menu that stay, by their position in it: every action kept, and a
-// separator only where it still divides two kept actions, once, so that removing entries
-// never leaves a separator at either end or two in a row.
-std::vector<std::size_t> keptContextMenuEntries(std::span<const ContextMenuAction> entries);
 
 // A stable lower-case name for the action, such as "open-link-in-new-window".
 std::string_view contextMenuActionName(ContextMenuAction action);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/window_notifications.hpp"
+#include "desktop/backend_events.hpp"
 
 namespace halvardine::desktop {
 

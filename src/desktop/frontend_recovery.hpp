@@ -7,44 +7,12 @@
 #include <string_view>
 #include <variant>
 
+#include "desktop/backend_events.hpp"
 #include "desktop/offline_page.hpp"
 #include "desktop/web_view_rules.hpp"
 #include "url/url.hpp"
 
 namespace halvardine::desktop {
-
-// Why a load failed before it committed, as the backend reads it off the engine's error.
-enum class LoadFailureCause {
-    // Stopped, or replaced by another load: nothing went wrong.
-    Cancelled,
-    // The shell's own response decision stopped it.
-    Interrupted,
-    // An address nothing in the app can show, such as mailto:.
-    UnsupportedScheme,
-    HostNotFound,
-    // Refused, reset, closed or another transport failure.
-    ConnectionFailed,
-    TimedOut,
-    // The server's certificate was not accepted.
-    Certificate,
-    Other,
-};
-
-// What was wrong with a certificate the engine refused; several may hold at once.
-struct CertificateProblems {
-    bool unknownAuthority = false;
-    bool wrongHost = false;
-    bool expired = false;
-    bool notYetValid = false;
-    bool revoked = false;
-    bool insecure = false;
-};
-
-struct LoadFailure {
-    std::string address;
-    LoadFailureCause cause = LoadFailureCause::Other;
-    CertificateProblems certificate;
-};
 
 // The page that is showing stays, with its state.
 struct KeepPage {
@@ -100,15 +68,6 @@ class FrontendRecovery {
     bool serviceTrouble_ = false;
     std::optional<OfflinePage> shown_;
     int attempts_ = 0;
-};
-
-// Why the page's process ended under the window.
-enum class PageEndReason {
-    Crashed,
-    // The engine ended it for using more memory than its limit.
-    ExceededMemoryLimit,
-    // The shell ended it, because the user chose to reload a page that stopped answering.
-    EndedByShell,
 };
 
 // The page's document is loaded again, from this address.

@@ -9,6 +9,87 @@
 namespace halvardine::desktop {
 namespace {
 
+using enum MenuItemKind;
+
+// In the order of MenuItemKind, which standardItem() indexes by.
+constexpr StandardItem kStandardItems[] = {
+    {.kind = Separator},
+    // Translators: "&" comes before the item's mnemonic letter, which must differ
+    // from the other items' in the same menu (Edit: Cut, Copy, Paste, Select All;
+    // Window: Minimize, Maximize, Close Window).
+    {.kind = Copy, .text = trNoop("&Copy"), .shortcut = Shortcut{kCommand, 'c'}, .action = "copy"},
+    {.kind = Cut, .text = trNoop("Cu&t"), .shortcut = Shortcut{kCommand, 'x'}, .action = "cut"},
+    {.kind = Paste,
+     .text = trNoop("&Paste"),
+     .shortcut = Shortcut{kCommand, 'v'},
+     .action = "paste"},
+    {.kind = SelectAll,
+     .text = trNoop("Select &All"),
+     .shortcut = Shortcut{kCommand, 'a'},
+     .action = "select-all"},
+    {.kind = Undo, .text = trNoop("Undo"), .shortcut = Shortcut{kCommand, 'z'}, .action = "undo"},
+    {.kind = Redo,
+     .text = trNoop("Redo"),
+     .shortcut = Shortcut{kShift | kCommand, 'z'},
+     .action = "redo"},
+    {.kind = Minimize,
+     .text = trNoop("&Minimize"),
+     .shortcut = Shortcut{kCommand, 'm'},
+     .action = "minimize"},
+    {.kind = Maximize,
+     .text = trNoop("Zoom"),
+     .action = "maximize",
+     .gnome = {.text = trNoop("Ma&ximize")}},
+    {.kind = FullScreen,
+     .text = trNoop("Toggle Full Screen"),
+     .shortcut = Shortcut{kControl | kCommand, 'f'},
+     .action = "fullscreen",
+     .reserved = true,
+     .gnome = {.accelerator = "F11"}},
+    {.kind = Hide,
+     .text = trNoop("Hide %s"),
+     .shortcut = Shortcut{kCommand, 'h'},
+     .action = "hide",
+     .gnome = {.shown = false}},
+    {.kind = HideOthers,
+     .text = trNoop("Hide Others"),
+     .shortcut = Shortcut{kOption | kCommand, 'h'},
+     .action = "hide-others",
+     .gnome = {.shown = false}},
+    {.kind = ShowAll, .text = trNoop("Show All"), .action = "show-all", .gnome = {.shown = false}},
+    {.kind = CloseWindow,
+     .text = trNoop("C&lose Window"),
+     .shortcut = Shortcut{kCommand, 'w'},
+     .action = "close-window",
+     .reserved = true},
+    {.kind = Quit,
+     // Translators: %s is the application's name.
+     .text = trNoop("Quit %s"),
+     .shortcut = Shortcut{kCommand, 'q'},
+     .action = "quit",
+     .reserved = true,
+     .gnome = {.menu = kFileMenu}},
+    {.kind = About, .text = trNoop("About %s"), .action = "about", .gnome = {.menu = kHelpMenu}},
+    {.kind = Services, .text = trNoop("Services"), .action = "services", .gnome = {.shown = false}},
+    {.kind = BringAllToFront,
+     .text = trNoop("Bring All to Front"),
+     .action = "bring-all-to-front",
+     .gnome = {.shown = false}},
+};
+
+static_assert(std::size(kStandardItems) == static_cast<std::size_t>(BringAllToFront) + 1,
+              "every kind of item has its standard item");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kStandardItems); ++i) {
+            if (kStandardItems[i].kind != static_cast<MenuItemKind>(i)) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the standard items are in the order of their kinds");
+
 // Every menu object created in the process takes the next number as its id.
 std::string nextMenuId() {
     static std::atomic<std::uint64_t> counter{0};
@@ -23,81 +104,22 @@ void requireMainThread() {
 
 }  // namespace
 
+std::span<const StandardItem> standardItems() {
+    return kStandardItems;
+}
+
+const StandardItem& standardItem(MenuItemKind kind) {
+    return kStandardItems[static_cast<std::size_t>(kind)];
+}
+
 std::string defaultItemText(MenuItemKind kind, std::string_view applicationName) {
-    switch (kind) {
-        case MenuItemKind::Separator:
-            return "";
-        case MenuItemKind::Copy:
-            // Translators: "&" comes before the item's mnemonic letter, which must differ
-            // from the other items' in the same menu (Edit: Cut, Copy, Paste, Select All;
-            // Window: Minimize, Maximize, Close Window).
-            return tr("&Copy");
-        case MenuItemKind::Cut:
-            return tr("Cu&t");
-        case MenuItemKind::Paste:
-            return tr("&Paste");
-        case MenuItemKind::SelectAll:
-            return tr("Select &All");
-        case MenuItemKind::Undo:
-            return tr("Undo");
-        case MenuItemKind::Redo:
-            return tr("Redo");
-        case MenuItemKind::Minimize:
-            return tr("&Minimize");
-        case MenuItemKind::Maximize:
-            return tr("Zoom");
-        case MenuItemKind::FullScreen:
-            return tr("Toggle Full Screen");
-        case MenuItemKind::Hide:
-            return trWithName("Hide %s", applicationName);
-        case MenuItemKind::HideOthers:
-            return tr("Hide Others");
-        case MenuItemKind::ShowAll:
-            return tr("Show All");
-        case MenuItemKind::CloseWindow:
-            return tr("C&lose Window");
-        case MenuItemKind::Quit:
-            // Translators: %s is the application's name.
-            return trWithName("Quit %s", applicationName);
-        case MenuItemKind::About:
-            return trWithName("About %s", applicationName);
-        case MenuItemKind::Services:
-            return tr("Services");
-        case MenuItemKind::BringAllToFront:
-            return tr("Bring All to Front");
-    }
-    return "";
+    const char* text = standardItem(kind).text;
+    // An empty message id would translate to the catalogue's header.
+    return text != nullptr ? trWithName(text, applicationName) : std::string();
 }
 
 std::optional<Shortcut> defaultShortcut(MenuItemKind kind) {
-    switch (kind) {
-        case MenuItemKind::Copy:
-            return Shortcut{kCommand, 'c'};
-        case MenuItemKind::Cut:
-            return Shortcut{kCommand, 'x'};
-        case MenuItemKind::Paste:
-            return Shortcut{kCommand, 'v'};
-        case MenuItemKind::SelectAll:
-            return Shortcut{kCommand, 'a'};
-        case MenuItemKind::Undo:
-            return Shortcut{kCommand, 'z'};
-        case MenuItemKind::Redo:
-            return Shortcut{kShift | kCommand, 'z'};
-        case MenuItemKind::Minimize:
-            return Shortcut{kCommand, 'm'};
-        case MenuItemKind::FullScreen:
-            return Shortcut{kControl | kCommand, 'f'};
-        case MenuItemKind::Hide:
-            return Shortcut{kCommand, 'h'};
-        case MenuItemKind::HideOthers:
-            return Shortcut{kOption | kCommand, 'h'};
-        case MenuItemKind::CloseWindow:
-            return Shortcut{kCommand, 'w'};
-        case MenuItemKind::Quit:
-            return Shortcut{kCommand, 'q'};
-        default:
-            return std::nullopt;
-    }
+    return standardItem(kind).shortcut;
 }
 
 MenuItem makeItem(MenuItemKind kind, std::string_view applicationName) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -95,6 +96,42 @@ inline constexpr const char* kHelpMenu = trNoop("&Help");
 
 inline constexpr std::string_view kWindowMenuId = "__shell_window_menu__";
 inline constexpr std::string_view kHelpMenuId = "__shell_help_menu__";
+
+// How a GNOME desktop shows a standard item, where that differs from the menu's own.
+struct GnomeItem {
+    // False for an item with no counterpart there (Services, Hide and the like): it is
+    // left out.
+    bool shown = true;
+    // GNOME's word where the menu's own means nothing there, untranslated, with its "&"
+    // mark; nullptr keeps the item's text.
+    const char* text = nullptr;
+    // GTK's name for the accelerator where GNOME's convention differs from the item's
+    // shortcut; nullptr derives it from the shortcut.
+    const char* accelerator = nullptr;
+    // The default menu GNOME users look for the item in, by its marked title (kHelpMenu);
+    // nullptr keeps it in the menu that holds it.
+    const char* menu = nullptr;
+};
+
+// A standard item, written once for each kind (menu.cpp): its text and shortcut when the
+// application gives none, the action that carries it out, and how GNOME shows it.
+struct StandardItem {
+    MenuItemKind kind = MenuItemKind::Separator;
+    // Untranslated, with "&" before its mnemonic and "%s" for the application's name;
+    // nullptr for a separator.
+    const char* text = nullptr;
+    std::optional<Shortcut> shortcut;
+    // The name a backend gives the item's action; nullptr for a separator.
+    const char* action = nullptr;
+    // The shortcut works whatever the page does with its key, and while the page does not
+    // answer: the user can always quit, close the window and leave full screen.
+    bool reserved = false;
+    GnomeItem gnome;
+};
+
+// Every standard item, in the order of MenuItemKind.
+std::span<const StandardItem> standardItems();
+const StandardItem& standardItem(MenuItemKind kind);
 
 // The text and shortcut an item of this kind takes when none is given. The
 // application name fills the Hide, Quit and About texts.

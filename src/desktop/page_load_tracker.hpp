@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace halvardine::desktop {
+#include "desktop/backend_events.hpp"
 
-enum class PageLoadEvent { Started, Finished };
+namespace halvardine::desktop {
 
 // Called with the page's address when a navigation commits ("started") and when it has
 // finished loading ("finished"). The shell registers none of its own.

@@ -1,6 +1,6 @@
-#include "desktop/page_memory_limit.hpp"
-
 #include <algorithm>
+
+#include "desktop/backend_decisions.hpp"
 
 namespace halvardine::desktop {
 namespace {

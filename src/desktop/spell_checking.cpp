@@ -1,6 +1,6 @@
-#include "desktop/spell_checking.hpp"
-
 #include <algorithm>
+
+#include "desktop/backend_decisions.hpp"
 
 namespace halvardine::desktop {
 namespace {

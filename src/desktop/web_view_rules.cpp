@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "desktop/backend_decisions.hpp"
+
 namespace halvardine::desktop {
 
 PolicyDecision decideNavigation(const NavigationRequest& request,

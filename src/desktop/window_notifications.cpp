@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/fatal.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "desktop/overloaded.hpp"
 #include "desktop/saturating.hpp"
 

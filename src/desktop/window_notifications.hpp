@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "app/built_in_settings.hpp"
+#include "desktop/backend_events.hpp"
 #include "desktop/file_drag.hpp"
 
 namespace halvardine::desktop {
-
-enum class Theme { Light, Dark };
 
 // Sizes and positions the window reports, in physical whole pixels.
 struct PhysicalSize {
@@ -79,70 +78,6 @@ using WindowNotification =
     std::variant<Resized, Moved, CloseRequested, Destroyed, Focused, ScaleChanged, ThemeChanged,
                  DragEnter, DragOver, DragDrop, DragLeave>;
 
-// Raw facts the backend reads from the toolkit, in logical points as the toolkit measures
-// them. The outer position is the top-left corner of the window's frame, measured from the
-// top-left of the screen with y growing downwards: GTK reports it that way already
-// (gtk_window_get_position), so unlike a toolkit with a bottom-left origin no flip against
-// the display height is needed, and the coordinates are compared and converted unchanged.
-
-// The frame changed size (GTK: configure-event or size-allocate). The position comes along
-// because resizing from the left or top edge also moves the window. It is absent where the
-// windowing system keeps the windows' places from their clients (Wayland), and then no
-// move is raised.
-struct FrameResized {
-    app::LogicalSize contentSize;
-    std::optional<app::LogicalPosition> outerPosition;
-    double scaleFactor = 1;
-};
-// The frame moved (GTK: configure-event).
-struct FrameMoved {
-    app::LogicalPosition outerPosition;
-    double scaleFactor = 1;
-};
-// The window's scale factor may have changed (GTK: notify::scale-factor).
-struct ScaleFactorRead {
-    double scaleFactor = 1;
-    app::LogicalSize contentSize;
-};
-// The window became or stopped being the active one (GTK: notify::is-active).
-struct KeyStatusChanged {
-    bool isKey = false;
-};
-// The desktop's light or dark preference, read again after a change notice (see
-// themeFromDesktop below).
-struct DesktopThemeRead {
-    Theme theme = Theme::Light;
-};
-// File drags over the web view. The URIs are those of the drag's text/uri-list
-// (gtk_selection_data_get_uris); x and y are the pointer inside the web view in points.
-struct FileDragEntered {
-    std::vector<std::string> uris;
-    double x = 0;
-    double y = 0;
-};
-struct FileDragMoved {
-    double x = 0;
-    double y = 0;
-};
-struct FileDropped {
-    std::vector<std::string> uris;
-    double x = 0;
-    double y = 0;
-};
-struct FileDragLeft {};
-
-using WindowFact =
-    std::variant<FrameResized, FrameMoved, ScaleFactorRead, KeyStatusChanged, DesktopThemeRead,
-                 FileDragEntered, FileDragMoved, FileDropped, FileDragLeft>;
-
-// What the backend knows about the window when it starts watching it. Without a known
-// position the first position the frame reports counts as a move.
-struct WindowStart {
-    double scaleFactor = 1;
-    Theme theme = Theme::Light;
-    std::optional<app::LogicalPosition> outerPosition;
-};
-
 // Turns the raw facts of one window into its notifications, keeping what is needed to
 // suppress those that change nothing: the last reported outer position, the last scale
 // factor and the current theme. Lives on the main thread with its window.
@@ -164,15 +99,5 @@ class WindowNotifier {
     double scaleFactor_;
     Theme theme_;
 };
-
-// The desktop's colour preference, strongest first:
-//  1. the settings portal's "color-scheme": 1 is dark, 2 is light;
-//  2. without a portal, before it answered, or with any other value (0 is "no
-//     preference"): GTK's gtk-application-prefer-dark-theme set means dark;
-//  3. otherwise a GTK theme whose name ends in "-dark" means dark, and any other light.
-// GTK 3 does not follow the portal by itself, so the backend reads all three and lets
-// this decide.
-Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkPrefersDark,
-                       std::string_view themeName);
 
 }  // namespace halvardine::desktop

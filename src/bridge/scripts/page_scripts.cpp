@@ -89,6 +89,14 @@ std::vector<std::string> composeWebViewScripts(const WebViewScriptInputs& inputs
     return scripts;
 }
 
+std::string_view messagePortScript() {
+    return kMessagePortJs;
+}
+
+std::string renderMessageRelay(std::string_view invokeKey) {
+    return render(kMessageRelayJs, {value("invoke_key", invokeKey)});
+}
+
 std::string renderSideButtonScript(const SideButtonEvent& event) {
     const nlohmann::json init = {
         {"type", event.action == SideButtonAction::Press ? "mousedown" : "mouseup"},

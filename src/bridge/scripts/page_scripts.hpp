@@ -46,6 +46,22 @@ struct WebViewScriptInputs {
 // loads.
 std::vector<std::string> composeWebViewScripts(const WebViewScriptInputs& inputs);
 
+// The two halves of the fallback transport's way from the page to the engine's "ipc"
+// message handler (message_protocol.hpp reads what arrives there). The handler is
+// registered, with a reply, in an isolated script world of the top frame only, because
+// the engine tells it nothing about the frame that posted: only the shell's own script
+// reaches it there.
+//
+// The page world's half: window.ipc.postMessage(text), which hands the text on as an
+// event of the document. It runs at document start in the top frame, before the scripts
+// of composeWebViewScripts.
+std::string_view messagePortScript();
+// The isolated world's half, rendered with this launch's invoke key: it adds the posting
+// document's address and the key to each text (readRelayedMessage splits them again),
+// posts it to the handler, and hands the reply back to the page's bridge. It runs at
+// document start in the top frame of that world.
+std::string renderMessageRelay(std::string_view invokeKey);
+
 enum class SideButtonAction { Press, Release };
 
 // The mouse's back and forward side buttons, numbered as page mouse events number them.

@@ -13,8 +13,8 @@
 #include "platform/gtk/gtk_end_signals.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
+#include "platform/gtk/gtk_scheme_handlers.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
-#include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -52,16 +52,16 @@ void nameApplicationForAssistiveTechnologies() {
 
 }  // namespace
 
-GtkBackend::GtkBackend(std::string applicationId, std::string applicationName,
-                       CaptureDevices captureDevices, unsigned pageMemoryLimitMegabytes)
-    : applicationId_(std::move(applicationId)),
-      applicationName_(std::move(applicationName)),
-      captureDevices_(captureDevices),
-      pageMemoryLimitMegabytes_(pageMemoryLimitMegabytes) {}
+Backend::Backend(Options options)
+    : applicationId_(std::move(options.applicationId)),
+      applicationName_(std::move(options.applicationName)),
+      captureDevices_(options.captureDevices),
+      developerEvents_(options.developerEvents),
+      pageMemoryLimitMegabytes_(options.pageMemoryLimitMegabytes) {}
 
-GtkBackend::~GtkBackend() = default;
+Backend::~Backend() = default;
 
-int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
+int Backend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     // The desktop matches a window to its desktop entry and icon by the window's class
     // on X11 (WM_CLASS, from the program name and class) and by its application id on
     // Wayland (the program name): all three are the application identifier, which the
@@ -83,9 +83,9 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     application_ =
         adoptRef(gtk_application_new(applicationId_.c_str(), G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect_swapped(application_.get(), "startup",
-                             G_CALLBACK(+[](GtkBackend* backend) { backend->startup(); }), this);
+                             G_CALLBACK(+[](Backend* backend) { backend->startup(); }), this);
     g_signal_connect_swapped(application_.get(), "activate",
-                             G_CALLBACK(+[](GtkBackend* backend) { backend->onActivate(); }), this);
+                             G_CALLBACK(+[](Backend* backend) { backend->onActivate(); }), this);
     // Registering on the session bus is what g_application_run would do first; done here,
     // its failure ends the program with the shell's own fatal line and status rather
     // than GLib's message and status 1.
@@ -114,8 +114,9 @@ int GtkBackend::run(desktop::EventSink& sink, const desktop::Menu& menu) {
     return exitCode_;
 }
 
-void GtkBackend::startup() {
-    installMenu();
+void Backend::startup() {
+    menuBar_ =
+        std::make_unique<MenuBar>(application_.get(), *menu_, [this] { return activeWindow(); });
     watchNetwork();
     // The application's own session bus connection, if it has one: without a bus there
     // is no portal to ask.
@@ -126,21 +127,17 @@ void GtkBackend::startup() {
 
 // The desktop's word on the network decides between "no connection" and "the server
 // cannot be reached", and its return sends an offline window back to the app at once.
-void GtkBackend::watchNetwork() {
+void Backend::watchNetwork() {
     GNetworkMonitor* monitor = g_network_monitor_get_default();
     sink_->networkChanged(g_network_monitor_get_network_available(monitor) != FALSE);
     g_signal_connect_swapped(monitor, "network-changed",
-                             G_CALLBACK(+[](GtkBackend* backend, gboolean available) {
+                             G_CALLBACK(+[](Backend* backend, gboolean available) {
                                  backend->sink_->networkChanged(available != FALSE);
                              }),
                              this);
 }
 
-void GtkBackend::installMenu() {
-    menuModel_ = installMenuBar(*this, *menu_);
-}
-
-void GtkBackend::desktopThemeRead(desktop::Theme theme) {
+void Backend::desktopThemeRead(desktop::Theme theme) {
     // By label, in case a report ends up closing a window.
     std::vector<std::string> labels;
     for (const auto& [label, window] : windows_) {
@@ -153,7 +150,7 @@ void GtkBackend::desktopThemeRead(desktop::Theme theme) {
     }
 }
 
-void GtkBackend::onActivate() {
+void Backend::onActivate() {
     // The first activation is the launch; every later one comes from a second
     // launch that GApplication forwarded here, the nearest thing Linux has to
     // asking a running application to reopen.
@@ -166,19 +163,20 @@ void GtkBackend::onActivate() {
     // A GNOME user who launches the app again expects its window in front of them:
     // restored when minimised and on the workspace they are looking at, not a second
     // launch that seems to do nothing.
-    if (GtkWindowHandle* window = activeWindow()) {
-        presentOnCurrentWorkspace(GTK_WINDOW(window->window));
+    if (NativeWindow* window = activeWindow()) {
+        presentOnCurrentWorkspace(GTK_WINDOW(window->widget()));
     }
 }
 
-WebKitWebContext* GtkBackend::webContext() {
+WebKitWebContext* Backend::webContext() {
     if (webContext_ == nullptr) {
-        webContext_ = createWebContext(*this, applicationId_, pageMemoryLimitMegabytes_);
+        schemes_ = std::make_unique<SchemeHandlers>(*sink_, *this);
+        webContext_ = createWebContext(*schemes_, applicationId_, pageMemoryLimitMegabytes_);
     }
     return webContext_.get();
 }
 
-void GtkBackend::post(std::function<void()> work) {
+void Backend::post(std::function<void()> work) {
     auto* boxed = new std::function<void()>(std::move(work));
     const GSourceFunc run = +[](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
@@ -200,7 +198,7 @@ void GtkBackend::post(std::function<void()> work) {
     g_idle_add_full(GDK_PRIORITY_REDRAW + 1, run, boxed, release);
 }
 
-void GtkBackend::postAfter(std::chrono::milliseconds delay, std::function<void()> work) {
+void Backend::postAfter(std::chrono::milliseconds delay, std::function<void()> work) {
     auto* boxed = new std::function<void()>(std::move(work));
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
@@ -211,17 +209,17 @@ void GtkBackend::postAfter(std::chrono::milliseconds delay, std::function<void()
         boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void GtkBackend::stop(int exitCode) {
+void Backend::stop(int exitCode) {
     exitCode_ = exitCode;
     if (application_ != nullptr) {
         g_application_quit(G_APPLICATION(application_.get()));
     }
 }
 
-desktop::WindowStart GtkBackend::createWindow(const desktop::WindowSetup& setup) {
-    auto window = std::make_unique<GtkWindowHandle>(*this, setup, G_MENU_MODEL(menuModel_.get()));
+desktop::WindowStart Backend::createWindow(const desktop::WindowSetup& setup) {
+    auto window = std::make_unique<NativeWindow>(*this, setup, menuBar_->model());
     const desktop::WindowStart start{
-        .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->window)),
+        .scaleFactor = static_cast<double>(gtk_widget_get_scale_factor(window->widget())),
         // Windows are made once the application started, so the appearance is there.
         .theme = appearance_->theme(),
     };
@@ -230,16 +228,16 @@ desktop::WindowStart GtkBackend::createWindow(const desktop::WindowSetup& setup)
     return start;
 }
 
-void GtkBackend::destroyWindow(std::string_view windowLabel) {
-    if (GtkWindowHandle* window = findWindow(windowLabel)) {
-        gtk_widget_destroy(window->window);
+void Backend::destroyWindow(std::string_view windowLabel) {
+    if (NativeWindow* window = findWindow(windowLabel)) {
+        gtk_widget_destroy(window->widget());
     }
 }
 
-bool GtkBackend::anyWindowVisible() const {
+bool Backend::anyWindowVisible() const {
     for (const auto& [label, window] : windows_) {
-        GdkWindow* native = gtk_widget_get_window(window->window);
-        if (gtk_widget_get_visible(window->window) && native != nullptr &&
+        GdkWindow* native = gtk_widget_get_window(window->widget());
+        if (gtk_widget_get_visible(window->widget()) && native != nullptr &&
             !(gdk_window_get_state(native) & GDK_WINDOW_STATE_ICONIFIED)) {
             return true;
         }
@@ -247,69 +245,65 @@ bool GtkBackend::anyWindowVisible() const {
     return false;
 }
 
-void GtkBackend::evaluateScript(std::string_view webViewLabel, std::string script) {
-    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+void Backend::evaluateScript(std::string_view webViewLabel, std::string script) {
+    if (NativeWindow* window = findWindow(webViewLabel)) {
         window->evaluateScript(script);
     }
 }
 
-void GtkBackend::loadAddress(std::string_view webViewLabel, std::string address) {
-    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
-        webkit_web_view_load_uri(window->webView, address.c_str());
+void Backend::loadAddress(std::string_view webViewLabel, std::string address) {
+    if (NativeWindow* window = findWindow(webViewLabel)) {
+        webkit_web_view_load_uri(window->webView(), address.c_str());
     }
 }
 
-void GtkBackend::showOfflinePage(std::string_view webViewLabel, std::string html,
-                                 std::string address) {
-    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
+void Backend::showOfflinePage(std::string_view webViewLabel, std::string html,
+                              std::string address) {
+    if (NativeWindow* window = findWindow(webViewLabel)) {
         // Shown in place of the address, so that loading it again replaces this page
         // rather than adding to the history; with no base, it reaches nothing else.
-        webkit_web_view_load_alternate_html(window->webView, html.c_str(), address.c_str(),
+        webkit_web_view_load_alternate_html(window->webView(), html.c_str(), address.c_str(),
                                             nullptr);
     }
 }
 
-void GtkBackend::showUnresponsivePrompt(std::string_view webViewLabel) {
-    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
-        showPrompt(*window);
+void Backend::showUnresponsivePrompt(std::string_view webViewLabel) {
+    if (NativeWindow* window = findWindow(webViewLabel)) {
+        window->pageProcess().showPrompt();
     }
 }
 
-void GtkBackend::hideUnresponsivePrompt(std::string_view webViewLabel) {
-    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
-        hidePrompt(*window);
+void Backend::hideUnresponsivePrompt(std::string_view webViewLabel) {
+    if (NativeWindow* window = findWindow(webViewLabel)) {
+        window->pageProcess().hidePrompt();
     }
 }
 
-void GtkBackend::endPageProcess(std::string_view webViewLabel) {
-    if (GtkWindowHandle* window = findWindow(webViewLabel)) {
-        webkit_web_view_terminate_web_process(window->webView);
+void Backend::endPageProcess(std::string_view webViewLabel) {
+    if (NativeWindow* window = findWindow(webViewLabel)) {
+        webkit_web_view_terminate_web_process(window->webView());
     }
 }
 
-GtkWindowHandle* GtkBackend::activeWindow() {
+NativeWindow* Backend::activeWindow() {
     GtkWindow* active = gtk_application_get_active_window(application_.get());
     for (auto& [label, window] : windows_) {
-        if (GTK_WINDOW(window->window) == active) {
+        if (GTK_WINDOW(window->widget()) == active) {
             return window.get();
         }
     }
     return windows_.empty() ? nullptr : windows_.begin()->second.get();
 }
 
-GtkWindowHandle* GtkBackend::findWindow(std::string_view label) {
+NativeWindow* Backend::findWindow(std::string_view label) {
     const auto found = windows_.find(label);
     return found == windows_.end() ? nullptr : found->second.get();
 }
 
-void GtkBackend::forgetWindow(std::string_view label) {
+void Backend::forgetWindow(std::string_view label) {
     if (const auto found = windows_.find(label); found != windows_.end()) {
         windows_.erase(found);
     }
-}
-
-void GtkBackend::showAbout() {
-    showAboutDialog(*this, *menu_);
 }
 
 }  // namespace halvardine::platform::gtk

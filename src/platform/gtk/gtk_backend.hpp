@@ -11,38 +11,39 @@
 
 #include "desktop/backend.hpp"
 #include "desktop/context_menu.hpp"
+#include "desktop/developer_events.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 
 namespace halvardine::platform::gtk {
 
-struct GtkWindowHandle;
 class DesktopAppearance;
+class MenuBar;
+class NativeWindow;
+class SchemeHandlers;
 
 // The GTK 3 + WebKitGTK backend: one GtkApplication, a GtkWindow per window with
 // the menu bar packed above a WebKitWebView. It translates toolkit signals into
 // desktop::EventSink calls and carries out the shell's decisions; it decides nothing.
-class GtkBackend final : public desktop::Backend {
+class Backend final : public desktop::Backend {
   public:
     // Test builds only: the web views get the engine's fake camera and microphone, so
     // that capture requests reach the shell on machines without devices.
     enum class CaptureDevices { Real, Mock };
 
-    // Hears what the shell made of every context menu of a page, by window label.
-    using ContextMenuObserver =
-        std::function<void(std::string_view windowLabel, const desktop::ContextMenuReport&)>;
-
     // The identifier names the program, its windows' class and its application id; the
     // name is what people read. pageMemoryLimitMegabytes is a test build's own limit for
-    // the page's process; 0 sizes it from the machine.
-    GtkBackend(std::string applicationId, std::string applicationName,
-               CaptureDevices captureDevices = CaptureDevices::Real,
-               unsigned pageMemoryLimitMegabytes = 0);
-    ~GtkBackend() override;
-
-    // Developer builds only: the end-to-end tests read the menus through it.
-    void observeContextMenus(ContextMenuObserver observer) {
-        contextMenuObserver_ = std::move(observer);
-    }
+    // the page's process; 0 sizes it from the machine. developerEvents, in developer builds
+    // only, hears what the shell made of every context menu of a page (the end-to-end tests
+    // read the menus through it); it outlives the backend.
+    struct Options {
+        std::string applicationId;
+        std::string applicationName;
+        CaptureDevices captureDevices = CaptureDevices::Real;
+        unsigned pageMemoryLimitMegabytes = 0;
+        desktop::DeveloperEvents* developerEvents = nullptr;
+    };
+    explicit Backend(Options options);
+    ~Backend() override;
 
     std::string_view osName() const override { return "linux"; }
     int run(desktop::EventSink& sink, const desktop::Menu& menu) override;
@@ -60,40 +61,37 @@ class GtkBackend final : public desktop::Backend {
     void hideUnresponsivePrompt(std::string_view webViewLabel) override;
     void endPageProcess(std::string_view webViewLabel) override;
 
-    // Reached from the toolkit's C callbacks.
-    desktop::EventSink& sink() { return *sink_; }
-    GtkApplication* application() { return application_.get(); }
+  private:
+    // A window reaches what every window shares through its backend: the sink, the
+    // application, the web context, the capture devices and the developer events,
+    // and tells it when it is gone.
+    friend class NativeWindow;
+
+    void startup();
+    void onActivate();
+    void watchNetwork();
+    void desktopThemeRead(desktop::Theme theme);
     // Shared by every web view; made with the first one.
     WebKitWebContext* webContext();
-    GtkWindowHandle* activeWindow();
     bool mockCaptureDevices() const { return captureDevices_ == CaptureDevices::Mock; }
-    bool reportsContextMenus() const { return static_cast<bool>(contextMenuObserver_); }
-    void reportContextMenu(std::string_view windowLabel, const desktop::ContextMenuReport& report) {
-        contextMenuObserver_(windowLabel, report);
-    }
-    GtkWindowHandle* findWindow(std::string_view label);
+    NativeWindow* activeWindow();
+    NativeWindow* findWindow(std::string_view label);
     void forgetWindow(std::string_view label);
-    void onActivate();
-    void showAbout();
-
-  private:
-    void startup();
-    void installMenu();
-    void desktopThemeRead(desktop::Theme theme);
-    void watchNetwork();
 
     std::string applicationId_;
     std::string applicationName_;
     CaptureDevices captureDevices_;
-    ContextMenuObserver contextMenuObserver_;
+    desktop::DeveloperEvents* developerEvents_;
     unsigned pageMemoryLimitMegabytes_;
     desktop::EventSink* sink_ = nullptr;
     const desktop::Menu* menu_ = nullptr;
-    std::map<std::string, std::unique_ptr<GtkWindowHandle>, std::less<>> windows_;
+    std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
     // Released in the reverse of this order: the appearance first, whose watchers reach
-    // into the backend, then the web context, the menu model and the application.
+    // into the backend, then the web context, the scheme handlers it calls, the menu bar
+    // and the application.
     GObjectPtr<GtkApplication> application_;
-    GObjectPtr<GMenu> menuModel_;
+    std::unique_ptr<MenuBar> menuBar_;
+    std::unique_ptr<SchemeHandlers> schemes_;
     GObjectPtr<WebKitWebContext> webContext_;
     // From startup until the loop ends; every window's theme follows it.
     std::unique_ptr<DesktopAppearance> appearance_;

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "desktop/backend_decisions.hpp"
+
 namespace halvardine::platform::gtk {
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "desktop/window_notifications.hpp"
+#include "desktop/backend_events.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 
 namespace halvardine::platform::gtk {

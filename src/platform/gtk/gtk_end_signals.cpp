@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include "desktop/menu.hpp"
+
 namespace halvardine::platform::gtk {
 namespace {
 
@@ -13,8 +15,9 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 gboolean onEndSignal(gpointer data) {
     GApplication* application = G_APPLICATION(data);
-    if (g_action_group_has_action(G_ACTION_GROUP(application), "quit")) {
-        g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
+    const char* quit = desktop::standardItem(desktop::MenuItemKind::Quit).action;
+    if (g_action_group_has_action(G_ACTION_GROUP(application), quit)) {
+        g_action_group_activate_action(G_ACTION_GROUP(application), quit, nullptr);
     } else {
         g_application_quit(application);
     }

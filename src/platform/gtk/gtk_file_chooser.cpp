@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/web_view_rules.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -41,8 +41,7 @@ void onResponse(GtkNativeDialog* dialog, gint response, WebKitFileChooserRequest
     }
 }
 
-gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
-                          GtkWindowHandle* window) {
+gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, NativeWindow* window) {
     // WebKitGTK does not tell whether a field asks for folders, so files it is.
     const desktop::FileChooserOptions options = desktop::fileChooserOptions({
         .allowsMultiple = webkit_file_chooser_request_get_select_multiple(request) != 0,
@@ -50,7 +49,7 @@ gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
     });
     const std::string title(options.title);
     auto dialog =
-        adoptRef(gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window->window),
+        adoptRef(gtk_file_chooser_native_new(title.c_str(), GTK_WINDOW(window->widget()),
                                              toolkitAction(options.action), nullptr, nullptr));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog.get()), TRUE);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
@@ -71,8 +70,8 @@ gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
 
 }  // namespace
 
-void connectFileChooser(GtkWindowHandle& window) {
-    g_signal_connect(window.webView, "run-file-chooser", G_CALLBACK(onRunFileChooser), &window);
+void connectFileChooser(NativeWindow& window) {
+    g_signal_connect(window.webView(), "run-file-chooser", G_CALLBACK(onRunFileChooser), &window);
 }
 
 }  // namespace halvardine::platform::gtk

@@ -4,11 +4,11 @@
 
 namespace halvardine::platform::gtk {
 
-struct GtkWindowHandle;
+class NativeWindow;
 
 // Answers the page's upload fields with the desktop's own open dialog, modal to the
 // window: several files when the field takes several, filtered by the field's accepted
 // types. Confirming hands the chosen files to the field; cancelling hands it none.
-void connectFileChooser(GtkWindowHandle& window);
+void connectFileChooser(NativeWindow& window);
 
 }  // namespace halvardine::platform::gtk

@@ -1,7 +1,5 @@
 #include "platform/gtk/gtk_file_drags.hpp"
 
-#include <gtk/gtk.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +23,25 @@ bool offersUris(GdkDragContext* context) {
     return false;
 }
 
+}  // namespace
+
+FileDrags::FileDrags(NativeWindow& window) : window_(window) {
+    g_signal_connect(window.webView(), "drag-motion", G_CALLBACK(onDragMotion), this);
+    g_signal_connect(window.webView(), "drag-leave", G_CALLBACK(onDragLeave), this);
+    g_signal_connect(window.webView(), "drag-drop", G_CALLBACK(onDragDrop), this);
+    g_signal_connect(window.webView(), "drag-data-received", G_CALLBACK(onDragData), this);
+}
+
+void FileDrags::detach() {
+    cancelLeave();
+    g_signal_handlers_disconnect_by_data(window_.webView(), this);
+}
+
 // Reports what the tracker made of a drag signal and does what it asks of the drag.
-void follow(GtkWindowHandle& window, const desktop::FileDragStep& step, GtkWidget* widget,
-            GdkDragContext* context, guint time) {
+void FileDrags::follow(const desktop::FileDragStep& step, GtkWidget* widget,
+                       GdkDragContext* context, guint time) {
     for (const desktop::WindowFact& fact : step.facts) {
-        window.reportFact(fact);
+        window_.reportFact(fact);
     }
     if (step.fetchUris) {
         gtk_drag_get_data(widget, context, uriListTarget(), time);
@@ -39,65 +51,56 @@ void follow(GtkWindowHandle& window, const desktop::FileDragStep& step, GtkWidge
     }
 }
 
-void cancelLeave(GtkWindowHandle& window) {
-    if (window.drag.leaveSource != 0) {
-        g_source_remove(window.drag.leaveSource);
-        window.drag.leaveSource = 0;
+void FileDrags::cancelLeave() {
+    if (leaveSource_ != 0) {
+        g_source_remove(leaveSource_);
+        leaveSource_ = 0;
     }
 }
 
-gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                      GtkWindowHandle* window) {
+gboolean FileDrags::onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                                 guint time, FileDrags* self) {
     gdk_drag_status(context, GDK_ACTION_COPY, time);
     // Back over the web view before the leave was settled: it never left, as far as the
     // page is told.
-    cancelLeave(*window);
-    follow(*window, window->drag.tracker.moved(x, y, offersUris(context)), widget, context, time);
+    self->cancelLeave();
+    self->follow(self->tracker_.moved(x, y, offersUris(context)), widget, context, time);
     return TRUE;
 }
 
 // GTK raises drag-leave just before drag-drop too, so leaving is reported from the
 // main loop, once it is clear that no drop followed.
-gboolean reportLeave(gpointer data) {
-    auto* window = static_cast<GtkWindowHandle*>(data);
-    window->drag.leaveSource = 0;
-    for (const desktop::WindowFact& fact : window->drag.tracker.left().facts) {
-        window->reportFact(fact);
+gboolean FileDrags::reportLeave(gpointer data) {
+    auto* self = static_cast<FileDrags*>(data);
+    self->leaveSource_ = 0;
+    for (const desktop::WindowFact& fact : self->tracker_.left().facts) {
+        self->window_.reportFact(fact);
     }
     return G_SOURCE_REMOVE;
 }
 
-void onDragLeave(GtkWidget* widget, GdkDragContext*, guint, GtkWindowHandle* window) {
+void FileDrags::onDragLeave(GtkWidget* widget, GdkDragContext*, guint, FileDrags* self) {
     g_signal_stop_emission_by_name(widget, "drag-leave");
-    if (window->drag.leaveSource == 0) {
-        window->drag.leaveSource = g_idle_add(reportLeave, window);
+    if (self->leaveSource_ == 0) {
+        self->leaveSource_ = g_idle_add(reportLeave, self);
     }
 }
 
-gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time,
-                    GtkWindowHandle* window) {
-    follow(*window, window->drag.tracker.dropped(x, y, offersUris(context)), widget, context, time);
+gboolean FileDrags::onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y,
+                               guint time, FileDrags* self) {
+    self->follow(self->tracker_.dropped(x, y, offersUris(context)), widget, context, time);
     return TRUE;
 }
 
-void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data,
-                guint, guint time, GtkWindowHandle* window) {
+void FileDrags::onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint,
+                           GtkSelectionData* data, guint, guint time, FileDrags* self) {
     g_signal_stop_emission_by_name(widget, "drag-data-received");
     std::vector<std::string> uris;
     g_auto(GStrv) list = gtk_selection_data_get_uris(data);
     for (gchar** uri = list; uri != nullptr && *uri != nullptr; ++uri) {
         uris.emplace_back(*uri);
     }
-    follow(*window, window->drag.tracker.urisArrived(std::move(uris)), widget, context, time);
-}
-
-}  // namespace
-
-void connectFileDrags(GtkWindowHandle& window) {
-    g_signal_connect(window.webView, "drag-motion", G_CALLBACK(onDragMotion), &window);
-    g_signal_connect(window.webView, "drag-leave", G_CALLBACK(onDragLeave), &window);
-    g_signal_connect(window.webView, "drag-drop", G_CALLBACK(onDragDrop), &window);
-    g_signal_connect(window.webView, "drag-data-received", G_CALLBACK(onDragData), &window);
+    self->follow(self->tracker_.urisArrived(std::move(uris)), widget, context, time);
 }
 
 }  // namespace halvardine::platform::gtk

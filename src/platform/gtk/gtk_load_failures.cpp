@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_load_failures.hpp"
 
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -64,40 +63,40 @@ LoadFailureCause causeOf(const GError* error) {
 
 // Returning TRUE keeps the engine's own error page out: the shell decides what shows.
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
-                      GtkWindowHandle* window) {
-    window->backend.sink().loadFailed(
-        window->label, desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
-                                            .cause = causeOf(error)});
+                      NativeWindow* window) {
+    window->sink().loadFailed(
+        window->label(), desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
+                                              .cause = causeOf(error)});
     return TRUE;
 }
 
 // The certificate is refused whatever the page or the user would like: the web context
 // fails loads with TLS errors and nothing here ever allows a certificate.
 gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate*,
-                                   GTlsCertificateFlags errors, GtkWindowHandle* window) {
-    window->backend.sink().loadFailed(
-        window->label, desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
-                                            .cause = LoadFailureCause::Certificate,
-                                            .certificate = problemsOf(errors)});
+                                   GTlsCertificateFlags errors, NativeWindow* window) {
+    window->sink().loadFailed(
+        window->label(), desktop::LoadFailure{.address = failingUri != nullptr ? failingUri : "",
+                                              .cause = LoadFailureCause::Certificate,
+                                              .certificate = problemsOf(errors)});
     return TRUE;
 }
 
 }  // namespace
 
-void connectLoadFailures(GtkWindowHandle& window) {
-    g_signal_connect(window.webView, "load-failed", G_CALLBACK(onLoadFailed), &window);
-    g_signal_connect(window.webView, "load-failed-with-tls-errors",
+void connectLoadFailures(NativeWindow& window) {
+    g_signal_connect(window.webView(), "load-failed", G_CALLBACK(onLoadFailed), &window);
+    g_signal_connect(window.webView(), "load-failed-with-tls-errors",
                      G_CALLBACK(onLoadFailedWithTlsErrors), &window);
 }
 
-bool allowDocumentResponse(GtkWindowHandle& window, WebKitResponsePolicyDecision* decision) {
+bool allowDocumentResponse(NativeWindow& window, WebKitResponsePolicyDecision* decision) {
     if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
         return true;
     }
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     const char* uri = webkit_uri_response_get_uri(response);
-    return window.backend.sink().documentResponse(
-               window.label, uri != nullptr ? uri : "",
+    return window.sink().documentResponse(
+               window.label(), uri != nullptr ? uri : "",
                static_cast<int>(webkit_uri_response_get_status_code(response))) ==
            desktop::PolicyDecision::Allow;
 }

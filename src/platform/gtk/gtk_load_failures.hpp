@@ -4,15 +4,15 @@
 
 namespace halvardine::platform::gtk {
 
-struct GtkWindowHandle;
+class NativeWindow;
 
 // Failed loads of a window's web view go to the shell, which keeps the page that is
 // showing or puts its own offline page in its place: the engine's one-line error text
 // never replaces the app. Server errors for the main frame's document are put to the
 // shell before they are shown.
-void connectLoadFailures(GtkWindowHandle& window);
+void connectLoadFailures(NativeWindow& window);
 
 // Whether the shell lets a main-frame response through (called from the response decision).
-bool allowDocumentResponse(GtkWindowHandle& window, WebKitResponsePolicyDecision* decision);
+bool allowDocumentResponse(NativeWindow& window, WebKitResponsePolicyDecision* decision);
 
 }  // namespace halvardine::platform::gtk

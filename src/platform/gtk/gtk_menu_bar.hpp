@@ -2,22 +2,49 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "desktop/menu.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 
 namespace halvardine::platform::gtk {
 
-class GtkBackend;
+class NativeWindow;
 
-// Turns the menu into a GMenu model with app.* actions and their shortcuts, laid out
-// the way GNOME applications are: Ctrl for Command, F11 for full screen, "_" mnemonics
-// on every top-level menu, Maximize for Zoom, About in Help and Quit at the end of File.
-// Items with no Linux counterpart (Services, Hide, Hide Others) are left out, and so is
-// any menu left empty. Returns the model that each window packs as its menu bar.
-GObjectPtr<GMenu> installMenuBar(GtkBackend& backend, const desktop::Menu& menu);
+// The application's menu bar: the menu laid out the way GNOME applications are
+// (desktop::gnomeMenuLayout) as a GMenu model with GTK's "_" mnemonics, and the app.*
+// actions of its items, named as the standard items name them, with their accelerators.
+// Each window packs the model above its web view; the actions work on the active window.
+class MenuBar {
+  public:
+    // The window the user works in, or null when there is none.
+    using ActiveWindow = std::function<NativeWindow*()>;
 
-// The About dialog of the About item: the product name and version, the default
-// window icon, and an author and copyright line only when the record has them.
-void showAboutDialog(GtkBackend& backend, const desktop::Menu& menu);
+    // Adds the actions and their accelerators to the application, which keeps them.
+    MenuBar(GtkApplication* application, const desktop::Menu& menu, ActiveWindow activeWindow);
+    MenuBar(const MenuBar&) = delete;
+    MenuBar& operator=(const MenuBar&) = delete;
+
+    GMenuModel* model() const { return G_MENU_MODEL(model_.get()); }
+
+  private:
+    // What an item's action does to the toolkit.
+    struct Action {
+        desktop::MenuItemKind kind;
+        void (*activate)(MenuBar& bar);
+    };
+    static const Action kActions[];
+
+    static void onActivate(GSimpleAction* action, GVariant*, MenuBar* self);
+    void addActions();
+    // The About dialog of the About item: the product name and version, the default
+    // window icon, and an author and copyright line only when the record has them.
+    void showAbout();
+
+    GtkApplication* application_;
+    const desktop::Menu& menu_;
+    ActiveWindow activeWindow_;
+    GObjectPtr<GMenu> model_;
+};
 
 }  // namespace halvardine::platform::gtk

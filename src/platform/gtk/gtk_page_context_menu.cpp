@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/context_menu.hpp"
-#include "platform/gtk/gtk_backend.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -130,7 +129,7 @@ std::string labelOf(WebKitContextMenuItem* item) {
 }
 
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
-                       GtkWindowHandle* window) {
+                       NativeWindow* window) {
     const guint count = webkit_context_menu_get_n_items(menu);
     std::vector<WebKitContextMenuItem*> items;
     std::vector<ContextMenuAction> actions;
@@ -144,7 +143,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
     }
     const std::vector<std::size_t> kept = desktop::keptContextMenuEntries(actions);
 
-    const bool reporting = window->backend.reportsContextMenus();
+    const bool reporting = window->reportsContextMenus();
     desktop::ContextMenuReport report;
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (std::ranges::binary_search(kept, index)) {
@@ -163,7 +162,7 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
             auto* item = WEBKIT_CONTEXT_MENU_ITEM(entry->data);
             report.kept.push_back({.action = actionOf(item), .label = labelOf(item)});
         }
-        window->backend.reportContextMenu(window->label, report);
+        window->reportContextMenu(report);
     }
     // TRUE stops the engine from showing a menu, which is what an emptied one should do.
     return kept.empty() ? TRUE : FALSE;
@@ -171,8 +170,8 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
 
 }  // namespace
 
-void connectPageContextMenu(GtkWindowHandle& window) {
-    g_signal_connect(window.webView, "context-menu", G_CALLBACK(onContextMenu), &window);
+void connectPageContextMenu(NativeWindow& window) {
+    g_signal_connect(window.webView(), "context-menu", G_CALLBACK(onContextMenu), &window);
 }
 
 }  // namespace halvardine::platform::gtk

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "desktop/menu.hpp"
 #include "gtk_scripts.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -12,9 +12,6 @@ namespace halvardine::platform::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "cancelledKey";
-
-// The application actions whose shortcuts a page cannot take away.
-constexpr const char* kReservedActions[] = {"quit", "close-window", "fullscreen"};
 
 bool sameShortcut(guint keyA, GdkModifierType modsA, guint keyB, GdkModifierType modsB) {
     const guint relevant = gtk_accelerator_get_default_mod_mask();
@@ -27,7 +24,11 @@ const char* reservedActionFor(GtkApplication* application, guint key, GdkModifie
     if (key == 0) {
         return nullptr;
     }
-    for (const char* action : kReservedActions) {
+    for (const desktop::StandardItem& item : desktop::standardItems()) {
+        if (!item.reserved) {
+            continue;
+        }
+        const char* action = item.action;
         const std::string detailed = std::string("app.") + action;
         g_auto(GStrv) accels = gtk_application_get_accels_for_action(application, detailed.c_str());
         bool matches = false;
@@ -55,66 +56,71 @@ const char* reservedActionFor(GtkApplication* application, const char* accelerat
 // engine calls a page unresponsive about three seconds after an event it did not take.
 constexpr gint64 kKeyWaitMicroseconds = gint64{10} * G_USEC_PER_SEC;
 
-void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                    GtkWindowHandle* window) {
+}  // namespace
+
+void ReservedShortcuts::onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                       ReservedShortcuts* self) {
     const auto accelerator = postedText(result);
     if (!accelerator) {
         return;
     }
     // The page answered the key; the shell does not carry it out a second time.
-    window->reservedKey = {};
-    GtkApplication* application = window->backend.application();
+    self->waiting_ = {};
+    GtkApplication* application = self->window_.application();
     if (const char* action = reservedActionFor(application, accelerator->c_str())) {
         g_action_group_activate_action(G_ACTION_GROUP(application), action, nullptr);
     }
 }
 
-}  // namespace
-
-bool reservedKeyPressed(GtkWindowHandle& window, const GdkEventKey* event) {
+bool ReservedShortcuts::keyPressed(const GdkEventKey* event) {
     // The press came back from the page's process after the shell carried it out.
-    if (window.reservedKeyCarriedOut != 0 && event->time == window.reservedKeyCarriedOut) {
+    if (carriedOut_ != 0 && event->time == carriedOut_) {
         return true;
     }
     // The press came back unused: the menu's accelerator carries it out as usual.
-    if (window.reservedKey.action != nullptr && event->time == window.reservedKey.time) {
-        window.reservedKey = {};
+    if (waiting_.action != nullptr && event->time == waiting_.time) {
+        waiting_ = {};
         return false;
     }
-    GtkApplication* application = window.backend.application();
+    GtkApplication* application = window_.application();
     const char* action =
         reservedActionFor(application, event->keyval, static_cast<GdkModifierType>(event->state));
     if (action == nullptr) {
         return false;
     }
     // A page that does not answer would never see the key nor hand it back.
-    if (!webkit_web_view_get_is_web_process_responsive(window.webView)) {
+    if (!webkit_web_view_get_is_web_process_responsive(window_.webView())) {
         g_action_group_activate_action(G_ACTION_GROUP(application), action, nullptr);
         return true;
     }
-    window.reservedKey = {
-        .action = action, .time = event->time, .pressedAt = g_get_monotonic_time()};
+    waiting_ = {.action = action, .time = event->time, .pressedAt = g_get_monotonic_time()};
     return false;
 }
 
-void carryOutWaitingReservedKey(GtkWindowHandle& window) {
-    const auto waiting = std::exchange(window.reservedKey, {});
+void ReservedShortcuts::carryOutWaitingKey() {
+    const auto waiting = std::exchange(waiting_, {});
     if (waiting.action == nullptr ||
         g_get_monotonic_time() - waiting.pressedAt > kKeyWaitMicroseconds) {
         return;
     }
-    window.reservedKeyCarriedOut = waiting.time;
-    g_action_group_activate_action(G_ACTION_GROUP(window.backend.application()), waiting.action,
-                                   nullptr);
+    carriedOut_ = waiting.time;
+    g_action_group_activate_action(G_ACTION_GROUP(window_.application()), waiting.action, nullptr);
 }
 
-void watchCancelledKeys(GtkWindowHandle& window, WebKitUserContentManager* manager,
-                        const char* world) {
+void ReservedShortcuts::watchCancelledKeys(WebKitUserContentManager* manager, const char* world) {
+    manager_ = manager;
     const std::string signal = std::string("script-message-received::") + kHandlerName;
-    g_signal_connect(manager, signal.c_str(), G_CALLBACK(onCancelledKey), &window);
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(onCancelledKey), this);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandlerName,
                                                                          world);
     addUserScript(manager, scripts::kCancelledKeysJs, world);
+}
+
+void ReservedShortcuts::detach() {
+    if (manager_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(manager_, this);
+        manager_ = nullptr;
+    }
 }
 
 }  // namespace halvardine::platform::gtk

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "desktop/main_thread.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
@@ -36,15 +35,15 @@ std::optional<goffset> knownSize(GInputStream* stream) {
 // Reads the body on the main thread, where the engine hands it over, but never more
 // than the protocol's limit: a larger body is refused unread, or as soon as reading
 // passes the limit when its size cannot be known beforehand.
-bridge::RequestBody readBody(WebKitURISchemeRequest* request) {
-    bridge::RequestBody body;
+desktop::RequestBody readBody(WebKitURISchemeRequest* request) {
+    desktop::RequestBody body;
     // A new stream each time it is asked for, which the caller owns.
     g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
     if (stream == nullptr) {
         return body;
     }
     if (const auto size = knownSize(stream)) {
-        if (*size > static_cast<goffset>(bridge::kMaxBodyBytes)) {
+        if (*size > static_cast<goffset>(desktop::kMaxBodyBytes)) {
             body.overLimit = true;
             return body;
         }
@@ -63,8 +62,8 @@ bridge::RequestBody readBody(WebKitURISchemeRequest* request) {
         if (read <= 0) {
             break;
         }
-        if (body.bytes.size() + static_cast<std::size_t>(read) > bridge::kMaxBodyBytes) {
-            body = bridge::RequestBody{.overLimit = true};
+        if (body.bytes.size() + static_cast<std::size_t>(read) > desktop::kMaxBodyBytes) {
+            body = desktop::RequestBody{.overLimit = true};
             break;
         }
         body.bytes.insert(body.bytes.end(), chunk.data(), chunk.data() + read);
@@ -72,13 +71,13 @@ bridge::RequestBody readBody(WebKitURISchemeRequest* request) {
     return body;
 }
 
-bridge::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
-    bridge::HeaderMap headers;
+desktop::HeaderMap readHeaders(WebKitURISchemeRequest* request) {
+    desktop::HeaderMap headers;
     if (SoupMessageHeaders* soupHeaders = webkit_uri_scheme_request_get_http_headers(request)) {
         soup_message_headers_foreach(
             soupHeaders,
             +[](const char* name, const char* value, gpointer data) {
-                static_cast<bridge::HeaderMap*>(data)->set(name, value);
+                static_cast<desktop::HeaderMap*>(data)->set(name, value);
             },
             &headers);
     }
@@ -136,9 +135,11 @@ struct PendingRequest {
     bool answered = false;
 };
 
-void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<GtkBackend*>(data);
-    GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
+}  // namespace
+
+void SchemeHandlers::onIpcScheme(WebKitURISchemeRequest* request, gpointer self) {
+    auto& handlers = *static_cast<SchemeHandlers*>(self);
+    NativeWindow* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     const char* path = webkit_uri_scheme_request_get_path(request);
     desktop::SchemeRequest value{
@@ -147,35 +148,33 @@ void onIpcScheme(WebKitURISchemeRequest* request, gpointer data) {
         .headers = readHeaders(request),
     };
     auto pending = std::make_shared<PendingRequest>(takeRef(request));
-    backend.sink().schemeRequest(
-        window != nullptr ? std::string_view(window->label) : std::string_view(), std::move(value),
-        [request] { return readBody(request); },
-        [&backend, pending](desktop::SchemeResponse response) {
+    handlers.sink_.schemeRequest(
+        window != nullptr ? std::string_view(window->label()) : std::string_view(),
+        std::move(value), [request] { return readBody(request); },
+        [&loop = handlers.loop_, pending](desktop::SchemeResponse response) {
             // Most answers are given at once, on the main thread, while the engine
             // still waits in this handler.
             if (desktop::isMainThread()) {
                 pending->finish(std::move(response));
                 return;
             }
-            backend.post([pending, response = std::move(response)]() mutable {
+            loop.post([pending, response = std::move(response)]() mutable {
                 pending->finish(std::move(response));
             });
         });
 }
 
-void onAssetScheme(WebKitURISchemeRequest* request, gpointer data) {
-    auto& backend = *static_cast<GtkBackend*>(data);
-    GtkWindowHandle* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
+void SchemeHandlers::onAssetScheme(WebKitURISchemeRequest* request, gpointer self) {
+    auto& handlers = *static_cast<SchemeHandlers*>(self);
+    NativeWindow* window = windowOfWebView(webkit_uri_scheme_request_get_web_view(request));
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    finish(request, backend.sink().assetRequest(window != nullptr ? window->label : "",
+    finish(request, handlers.sink_.assetRequest(window != nullptr ? window->label() : "",
                                                 uri != nullptr ? uri : ""));
 }
 
-}  // namespace
-
-void registerSchemes(GtkBackend& backend, WebKitWebContext* context) {
-    webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, &backend, nullptr);
-    webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, &backend, nullptr);
+void SchemeHandlers::registerOn(WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, "ipc", onIpcScheme, this, nullptr);
+    webkit_web_context_register_uri_scheme(context, "shell", onAssetScheme, this, nullptr);
     // An HTTPS page may only fetch from schemes registered as secure: anything else is
     // blocked as mixed content before the handler runs, and the page's calls would all
     // fall back to the message handler. Both schemes answer with the access-control

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -13,7 +12,7 @@ namespace {
 // WebKitGTK takes the mouse's back and forward buttons (X11 buttons 8 and 9) for a
 // primary click and follows links with them, so the shell swallows them and lets
 // the page see its own synthetic events instead.
-gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window) {
+gboolean onButton(WebKitWebView*, GdkEventButton* event, NativeWindow* window) {
     if (event->button != 8 && event->button != 9) {
         return FALSE;
     }
@@ -28,13 +27,12 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
         buttons |= 2;
     if (state & GDK_BUTTON2_MASK)
         buttons |= 4;
-    window->backend.sink().sideButton(
-        window->label,
+    window->sink().sideButton(
+        window->label(),
         desktop::SideButtonEvent{
-            .action = event->type == GDK_BUTTON_PRESS ? bridge::scripts::SideButtonAction::Press
-                                                      : bridge::scripts::SideButtonAction::Release,
-            .button = event->button == 8 ? bridge::scripts::SideButton::Back
-                                         : bridge::scripts::SideButton::Forward,
+            .action = event->type == GDK_BUTTON_PRESS ? desktop::SideButtonAction::Press
+                                                      : desktop::SideButtonAction::Release,
+            .button = event->button == 8 ? desktop::SideButton::Back : desktop::SideButton::Forward,
             .x = event->x,
             .y = event->y,
             .buttons = static_cast<std::uint16_t>(buttons),
@@ -49,9 +47,9 @@ gboolean onButton(WebKitWebView*, GdkEventButton* event, GtkWindowHandle* window
 
 }  // namespace
 
-void connectSideButtons(GtkWindowHandle& window) {
-    g_signal_connect(window.webView, "button-press-event", G_CALLBACK(onButton), &window);
-    g_signal_connect(window.webView, "button-release-event", G_CALLBACK(onButton), &window);
+void connectSideButtons(NativeWindow& window) {
+    g_signal_connect(window.webView(), "button-press-event", G_CALLBACK(onButton), &window);
+    g_signal_connect(window.webView(), "button-release-event", G_CALLBACK(onButton), &window);
 }
 
 }  // namespace halvardine::platform::gtk

@@ -2,10 +2,10 @@
 
 namespace halvardine::platform::gtk {
 
-struct GtkWindowHandle;
+class NativeWindow;
 
 // The mouse's back and forward buttons over a window's web view go to the shell, which
 // passes them on to the page, and never to the engine.
-void connectSideButtons(GtkWindowHandle& window);
+void connectSideButtons(NativeWindow& window);
 
 }  // namespace halvardine::platform::gtk

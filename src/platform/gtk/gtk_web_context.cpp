@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "app/database_file.hpp"
-#include "desktop/page_memory_limit.hpp"
-#include "desktop/spell_checking.hpp"
-#include "desktop/web_view_rules.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_scheme_handlers.hpp"
 
 namespace halvardine::platform::gtk {
@@ -165,7 +163,8 @@ WebKitMemoryPressureSettings* memoryPressureSettings(unsigned developerMegabytes
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::string& applicationId,
+GObjectPtr<WebKitWebContext> createWebContext(SchemeHandlers& schemes,
+                                              const std::string& applicationId,
                                               unsigned pageMemoryLimitMegabytes) {
     // The context takes a reference of its own to the data manager.
     const GObjectPtr<WebKitWebsiteDataManager> manager = createDataManager(applicationId);
@@ -179,7 +178,7 @@ GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::st
                      "memory-pressure-settings", memory, nullptr)));
     // Any site can end up in the window, so web content runs sandboxed.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
-    registerSchemes(backend, context.get());
+    schemes.registerOn(context.get());
     enableSpellCheckingSoon(context.get());
     g_signal_connect(context.get(), "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     return context;

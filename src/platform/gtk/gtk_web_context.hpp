@@ -8,7 +8,7 @@
 
 namespace halvardine::platform::gtk {
 
-class GtkBackend;
+class SchemeHandlers;
 
 // The one web context every web view of the application shares: its website data
 // kept where the desktop expects it, web content sandboxed, and the shell's "ipc"
@@ -23,7 +23,8 @@ class GtkBackend;
 //
 // The page's process may use memory up to a limit sized from the machine (or the test
 // build's own, when not 0); the engine ends a process that goes past it.
-GObjectPtr<WebKitWebContext> createWebContext(GtkBackend& backend, const std::string& applicationId,
+GObjectPtr<WebKitWebContext> createWebContext(SchemeHandlers& schemes,
+                                              const std::string& applicationId,
                                               unsigned pageMemoryLimitMegabytes);
 
 }  // namespace halvardine::platform::gtk

@@ -3,19 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "bridge/message_protocol.hpp"
-#include "bridge/scripts/script_renderer.hpp"
+#include "bridge/scripts/page_scripts.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
-#include "gtk_scripts.hpp"
-#include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_drawing_mode.hpp"
-#include "platform/gtk/gtk_load_failures.hpp"
-#include "platform/gtk/gtk_page_context_menu.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
-#include "platform/gtk/gtk_side_buttons.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
-#include "platform/gtk/gtk_web_view_decisions.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -77,46 +71,43 @@ class PendingReply {
 // The relay posts one text; anything else did not come from it, and is left without a
 // reply of the shell's.
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
-                         WebKitScriptMessageReply* reply, GtkWindowHandle* window) {
+                         WebKitScriptMessageReply* reply, NativeWindow* window) {
     const auto text = postedText(value);
     if (!text) {
         return FALSE;
     }
-    auto message = bridge::readRelayedMessage(*text);
+    auto message = desktop::readRelayedMessage(*text);
     if (!message) {
         return FALSE;
     }
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-    window->backend.sink().scriptMessage(
-        window->label, std::move(*message),
+    window->sink().scriptMessage(
+        window->label(), std::move(*message),
         [pending](std::string answer) { pending->answer(std::move(answer)); });
     return TRUE;
 }
 
-void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, GtkWindowHandle* window) {
+void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, NativeWindow* window) {
     const char* uri = webkit_web_view_get_uri(webView);
     if (event == WEBKIT_LOAD_COMMITTED) {
-        window->backend.sink().pageLoad(window->label, desktop::PageLoadEvent::Started,
-                                        uri ? uri : "");
+        window->sink().pageLoad(window->label(), desktop::PageLoadEvent::Started, uri ? uri : "");
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        window->backend.sink().pageLoad(window->label, desktop::PageLoadEvent::Finished,
-                                        uri ? uri : "");
+        window->sink().pageLoad(window->label(), desktop::PageLoadEvent::Finished, uri ? uri : "");
     }
 }
 
 }  // namespace
 
-GtkWindowHandle* windowOfWebView(WebKitWebView* webView) {
+NativeWindow* windowOfWebView(WebKitWebView* webView) {
     if (webView == nullptr) {
         return nullptr;
     }
-    return static_cast<GtkWindowHandle*>(g_object_get_qdata(G_OBJECT(webView), windowKey()));
+    return static_cast<NativeWindow*>(g_object_get_qdata(G_OBJECT(webView), windowKey()));
 }
 
-WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup& setup) {
-    GtkBackend& backend = window.backend;
+WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& setup,
+                             WebKitWebContext* context, bool mockCaptureDevices) {
     const app::WindowSettings& settings = setup.settings;
-    WebKitWebContext* context = backend.webContext();
 
     // The web view takes a reference of its own; this one ends with the function.
     g_autoptr(WebKitUserContentManager) manager = webkit_user_content_manager_new();
@@ -124,12 +115,9 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup
                      G_CALLBACK(onScriptMessage), &window);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc",
                                                                            kShellWorld);
-    addUserScript(manager,
-                  bridge::scripts::render(scripts::kMessageRelayJs,
-                                          {bridge::scripts::value("invoke_key", setup.invokeKey)}),
-                  kShellWorld);
-    watchCancelledKeys(window, manager, kShellWorld);
-    addUserScript(manager, scripts::kMessagePortJs);
+    addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
+    window.reservedShortcuts().watchCancelledKeys(manager, kShellWorld);
+    addUserScript(manager, bridge::scripts::messagePortScript());
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);
     }
@@ -143,26 +131,21 @@ WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup
     webkit_settings_set_javascript_can_open_windows_automatically(webSettings, FALSE);
     webkit_settings_set_enable_developer_extras(webSettings, settings.devtools.value_or(false));
     webkit_settings_set_enable_media_stream(webSettings, TRUE);
-    webkit_settings_set_enable_mock_capture_devices(webSettings, backend.mockCaptureDevices());
+    webkit_settings_set_enable_mock_capture_devices(webSettings, mockCaptureDevices);
     if (settings.userAgent) {
         webkit_settings_set_user_agent(webSettings, settings.userAgent->c_str());
     }
     followScreenCompositing(webView);
 
     g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
-    window.webView = webView;
-    connectLoadFailures(window);
-    connectWebViewDecisions(window);
-    connectSideButtons(window);
-    connectPageContextMenu(window);
     return webView;
 }
 
-void detachWebView(GtkWindowHandle& window) {
-    if (window.webView != nullptr) {
-        g_object_set_qdata(G_OBJECT(window.webView), windowKey(), nullptr);
+void detachWebView(NativeWindow& window) {
+    if (window.webView() != nullptr) {
+        g_object_set_qdata(G_OBJECT(window.webView()), windowKey(), nullptr);
         WebKitUserContentManager* manager =
-            webkit_web_view_get_user_content_manager(window.webView);
+            webkit_web_view_get_user_content_manager(window.webView());
         g_signal_handlers_disconnect_by_data(manager, &window);
     }
 }

@@ -6,17 +6,18 @@
 
 namespace halvardine::platform::gtk {
 
-struct GtkWindowHandle;
+class NativeWindow;
 
-// Creates the web view of a window: the user scripts, the message handler, and the
-// watchers that put what the page does to the shell (loads and their failures, the
-// page's decisions, the side buttons). The schemes are the shared web context's.
-WebKitWebView* createWebView(GtkWindowHandle& window, const desktop::WindowSetup& setup);
+// Creates the web view of a window in the shared web context, which holds the schemes,
+// with the user scripts, the message handler and the watcher of the page's loads. The
+// window connects the watchers of the rest of what the page does.
+WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& setup,
+                             WebKitWebContext* context, bool mockCaptureDevices);
 
 // The window a web view belongs to, or null once it is detached.
-GtkWindowHandle* windowOfWebView(WebKitWebView* webView);
+NativeWindow* windowOfWebView(WebKitWebView* webView);
 
 // Stops the web view's signals from reaching the shell.
-void detachWebView(GtkWindowHandle& window);
+void detachWebView(NativeWindow& window);
 
 }  // namespace halvardine::platform::gtk

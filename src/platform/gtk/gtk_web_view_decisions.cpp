@@ -5,8 +5,7 @@
 
 #include <variant>
 
-#include "desktop/web_view_rules.hpp"
-#include "platform/gtk/gtk_backend.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -35,7 +34,7 @@ desktop::ScriptDialogKind dialogKind(WebKitScriptDialog* dialog) {
 }
 
 // Returning TRUE without a panel: the answer set here is what the page gets.
-gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, GtkWindowHandle*) {
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, NativeWindow*) {
     const auto answer = desktop::answerScriptDialog(dialogKind(dialog));
     if (const auto* confirm = std::get_if<desktop::AnswerConfirm>(&answer)) {
         webkit_script_dialog_confirm_set_confirmed(dialog, confirm->confirmed);
@@ -57,7 +56,7 @@ bool isAttachment(WebKitURIResponse* response) {
 }
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type, GtkWindowHandle* window) {
+                        WebKitPolicyDecisionType type, NativeWindow* window) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
@@ -97,14 +96,14 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
-                             GtkWindowHandle* window) {
+                             NativeWindow* window) {
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
         !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
         return FALSE;  // the engine's default: denied
     }
     // The request names no origin, and webkit_web_view_get_uri already names the next
     // page once a load starts: the shell judges the committed page instead.
-    if (window->backend.sink().mediaCaptureAllowed(window->label)) {
+    if (window->sink().mediaCaptureAllowed(window->label())) {
         webkit_permission_request_allow(request);
     } else {
         webkit_permission_request_deny(request);
@@ -114,10 +113,10 @@ gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
 
 }  // namespace
 
-void connectWebViewDecisions(GtkWindowHandle& window) {
-    g_signal_connect(window.webView, "script-dialog", G_CALLBACK(onScriptDialog), &window);
-    g_signal_connect(window.webView, "decide-policy", G_CALLBACK(onDecidePolicy), &window);
-    g_signal_connect(window.webView, "permission-request", G_CALLBACK(onPermissionRequest),
+void connectWebViewDecisions(NativeWindow& window) {
+    g_signal_connect(window.webView(), "script-dialog", G_CALLBACK(onScriptDialog), &window);
+    g_signal_connect(window.webView(), "decide-policy", G_CALLBACK(onDecidePolicy), &window);
+    g_signal_connect(window.webView(), "permission-request", G_CALLBACK(onPermissionRequest),
                      &window);
 }
 

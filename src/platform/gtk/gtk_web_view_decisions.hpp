@@ -2,12 +2,12 @@
 
 namespace halvardine::platform::gtk {
 
-struct GtkWindowHandle;
+class NativeWindow;
 
 // What the page in a window's web view may do, put to the shell's rules as the engine
 // asks: where it navigates and which windows it opens, which responses it shows or
 // downloads, what its script dialogs answer, and whether it may use the camera and
 // microphone.
-void connectWebViewDecisions(GtkWindowHandle& window);
+void connectWebViewDecisions(NativeWindow& window);
 
 }  // namespace halvardine::platform::gtk

@@ -3,60 +3,75 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "desktop/backend.hpp"
-#include "desktop/file_drag_tracker.hpp"
+#include "desktop/context_menu.hpp"
 
 namespace halvardine::platform::gtk {
 
-class GtkBackend;
+class Backend;
+class FileDrags;
+class PageProcess;
+class ReservedShortcuts;
+class WindowFacts;
 
 // One native window: a GtkWindow holding the menu bar above a WebKitWebView that
 // fills the rest, so the web view's allocation is exactly the content size.
-struct GtkWindowHandle {
-    GtkWindowHandle(GtkBackend& backend, const desktop::WindowSetup& setup, GMenuModel* menuModel);
-    GtkWindowHandle(const GtkWindowHandle&) = delete;
-    GtkWindowHandle& operator=(const GtkWindowHandle&) = delete;
+//
+// Each feature that remembers something between the toolkit's signals keeps it in an
+// object of its own, which connects those signals and takes them away again in its
+// detach(): the reserved shortcuts, the window's facts, file drags, and the page's
+// process with its prompt. The features that remember nothing connect their signals to
+// the window and go with its own detach().
+class NativeWindow {
+  public:
+    NativeWindow(Backend& backend, const desktop::WindowSetup& setup, GMenuModel* menuModel);
+    ~NativeWindow();
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+
+    const std::string& label() const { return label_; }
+    // The GtkWindow.
+    GtkWidget* widget() const { return widget_; }
+    WebKitWebView* webView() const { return webView_; }
+    // Where the window reports what happens to it and its page.
+    desktop::EventSink& sink() const;
+    GtkApplication* application() const;
+
+    ReservedShortcuts& reservedShortcuts() { return *reservedShortcuts_; }
+    PageProcess& pageProcess() { return *pageProcess_; }
+
+    // Developer builds only: whether anything hears what became of the page's context
+    // menus, and telling it.
+    bool reportsContextMenus() const;
+    void reportContextMenu(const desktop::ContextMenuReport& report) const;
 
     void evaluateScript(const std::string& script);
     // Tells the shell what the watchers saw of the window.
     void reportFact(const desktop::WindowFact& fact);
     void toggleFullscreen();
-    // Stops the toolkit's signals from reaching the shell (used once the loop ended).
+    // Stops the toolkit's signals from reaching the shell (used once the window is
+    // destroyed, or the loop ended).
     void detach();
 
-    GtkBackend& backend;
-    std::string label;
-    GtkWidget* window = nullptr;
-    WebKitWebView* webView = nullptr;
-    bool fullscreen = false;
-    // The prompt about a page that does not answer, while it shows.
-    GtkWidget* prompt = nullptr;
-    // The last reserved shortcut sent to the page and not yet answered by it, and the
-    // time of the last one the shell carried out for a page that did not answer.
-    struct ReservedKey {
-        const char* action = nullptr;
-        guint32 time = 0;
-        gint64 pressedAt = 0;
-    } reservedKey;
-    guint32 reservedKeyCarriedOut = 0;
+  private:
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, NativeWindow* window);
+    static void onDestroy(GtkWidget*, NativeWindow* window);
+    static gboolean onKeyPress(GtkWidget* widget, GdkEventKey* event, NativeWindow* window);
+    static gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, NativeWindow* window);
 
-    // What the fact watchers remember between signals. Positions count only once the
-    // window manager has shown the window: before that the toolkit reports where the
-    // window would be unplaced, somewhere it never is on screen.
-    bool placed = false;
-    int lastContentWidth = -1;
-    int lastContentHeight = -1;
-    int lastFrameWidth = -1;
-    int lastFrameHeight = -1;
-    // The idle that reports a position whose resize the layout has yet to report.
-    guint positionSource = 0;
-    struct Drag {
-        desktop::FileDragTracker tracker;
-        // The idle that reports a leave no drop followed.
-        guint leaveSource = 0;
-    } drag;
+    Backend& backend_;
+    std::string label_;
+    GtkWidget* widget_ = nullptr;
+    WebKitWebView* webView_ = nullptr;
+    bool fullscreen_ = false;
+    std::unique_ptr<ReservedShortcuts> reservedShortcuts_;
+    std::unique_ptr<WindowFacts> facts_;
+    // Only where the window's settings let files be dropped on it.
+    std::unique_ptr<FileDrags> fileDrags_;
+    std::unique_ptr<PageProcess> pageProcess_;
 };
 
 }  // namespace halvardine::platform::gtk

@@ -1,7 +1,5 @@
 #include "platform/gtk/gtk_window_facts.hpp"
 
-#include <gtk/gtk.h>
-
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -16,56 +14,75 @@ namespace {
 // Where the window's frame is, when the windowing system says. A Wayland compositor
 // tells no client where its windows are (GTK answers 0, 0 there), so on Wayland the
 // position is unknown and no move is reported at all rather than a made-up one.
-std::optional<app::LogicalPosition> outerPosition(GtkWindowHandle& window) {
+std::optional<app::LogicalPosition> outerPosition(const NativeWindow& window) {
 #ifdef GDK_WINDOWING_WAYLAND
-    if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(window.window))) {
+    if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(window.widget()))) {
         return std::nullopt;
     }
 #endif
     int x = 0;
     int y = 0;
-    gtk_window_get_position(GTK_WINDOW(window.window), &x, &y);
+    gtk_window_get_position(GTK_WINDOW(window.widget()), &x, &y);
     return app::LogicalPosition{static_cast<double>(x), static_cast<double>(y)};
 }
 
-double scaleOf(GtkWindowHandle& window) {
-    return static_cast<double>(gtk_widget_get_scale_factor(window.window));
+double scaleOf(const NativeWindow& window) {
+    return static_cast<double>(gtk_widget_get_scale_factor(window.widget()));
+}
+
+}  // namespace
+
+WindowFacts::WindowFacts(NativeWindow& window) : window_(window) {
+    g_signal_connect(window.webView(), "size-allocate", G_CALLBACK(onContentAllocated), this);
+    g_signal_connect(window.widget(), "map-event", G_CALLBACK(onMapped), this);
+    g_signal_connect(window.widget(), "configure-event", G_CALLBACK(onConfigure), this);
+    g_signal_connect(window.widget(), "notify::scale-factor", G_CALLBACK(onScaleFactor), this);
+    g_signal_connect(window.widget(), "notify::is-active", G_CALLBACK(onActive), this);
+}
+
+void WindowFacts::detach() {
+    if (positionSource_ != 0) {
+        g_source_remove(positionSource_);
+        positionSource_ = 0;
+    }
+    g_signal_handlers_disconnect_by_data(window_.widget(), this);
+    g_signal_handlers_disconnect_by_data(window_.webView(), this);
 }
 
 // The web view's allocation is the content size, so its changes are the resizes.
-void onContentAllocated(GtkWidget*, GdkRectangle* allocation, GtkWindowHandle* window) {
-    if (allocation->width == window->lastContentWidth &&
-        allocation->height == window->lastContentHeight) {
+void WindowFacts::onContentAllocated(GtkWidget*, GdkRectangle* allocation, WindowFacts* self) {
+    if (allocation->width == self->lastContentWidth_ &&
+        allocation->height == self->lastContentHeight_) {
         return;
     }
-    window->lastContentWidth = allocation->width;
-    window->lastContentHeight = allocation->height;
-    window->reportFact(desktop::FrameResized{
+    self->lastContentWidth_ = allocation->width;
+    self->lastContentHeight_ = allocation->height;
+    self->window_.reportFact(desktop::FrameResized{
         .contentSize = {static_cast<double>(allocation->width),
                         static_cast<double>(allocation->height)},
-        .outerPosition = outerPosition(*window),
-        .scaleFactor = scaleOf(*window),
+        .outerPosition = outerPosition(self->window_),
+        .scaleFactor = scaleOf(self->window_),
     });
 }
 
-void reportPosition(GtkWindowHandle& window) {
-    if (const auto position = outerPosition(window)) {
-        window.reportFact(
-            desktop::FrameMoved{.outerPosition = *position, .scaleFactor = scaleOf(window)});
+void WindowFacts::reportPosition() {
+    if (const auto position = outerPosition(window_)) {
+        window_.reportFact(
+            desktop::FrameMoved{.outerPosition = *position, .scaleFactor = scaleOf(window_)});
     }
 }
 
-gboolean onMapped(GtkWidget*, GdkEvent*, GtkWindowHandle* window) {
-    window->placed = true;
-    reportPosition(*window);
+gboolean WindowFacts::onMapped(GtkWidget*, GdkEvent*, WindowFacts* self) {
+    self->placed_ = true;
+    self->reportPosition();
     return FALSE;
 }
 
 // The layout has yet to give the content the frame's latest size: its resize report is
 // still to come, and it carries the position.
-bool layoutBehindFrame(GtkWindowHandle& window) {
-    return gtk_widget_get_allocated_width(window.window) != window.lastFrameWidth ||
-           gtk_widget_get_allocated_height(window.window) != window.lastFrameHeight;
+bool WindowFacts::layoutBehindFrame() const {
+    return gtk_widget_get_allocated_width(window_.widget()) != lastFrameWidth_ ||
+           gtk_widget_get_allocated_height(window_.widget()) != lastFrameHeight_;
 }
 
 // Reports where the frame is now, unless events GTK has yet to handle are waiting, and
@@ -73,25 +90,25 @@ bool layoutBehindFrame(GtkWindowHandle& window) {
 // events handled so far; X sends every event raised before an answer ahead of it, so a
 // resize that the position already reflects is then among the waiting events, and must
 // be reported before the move.
-bool reportPositionUnlessEventsWait(GtkWindowHandle& window) {
-    const auto position = outerPosition(window);
+bool WindowFacts::reportPositionUnlessEventsWait() {
+    const auto position = outerPosition(window_);
     if (!position) {
         return true;
     }
-    if (gdk_display_has_pending(gtk_widget_get_display(window.window))) {
+    if (gdk_display_has_pending(gtk_widget_get_display(window_.widget()))) {
         return false;
     }
-    window.reportFact(
-        desktop::FrameMoved{.outerPosition = *position, .scaleFactor = scaleOf(window)});
+    window_.reportFact(
+        desktop::FrameMoved{.outerPosition = *position, .scaleFactor = scaleOf(window_)});
     return true;
 }
 
-gboolean reportSettledPosition(gpointer data) {
-    auto* window = static_cast<GtkWindowHandle*>(data);
-    if (!layoutBehindFrame(*window) && !reportPositionUnlessEventsWait(*window)) {
+gboolean WindowFacts::reportSettledPosition(gpointer data) {
+    auto* self = static_cast<WindowFacts*>(data);
+    if (!self->layoutBehindFrame() && !self->reportPositionUnlessEventsWait()) {
         return G_SOURCE_CONTINUE;  // again once the waiting events are handled
     }
-    window->positionSource = 0;
+    self->positionSource_ = 0;
     return G_SOURCE_REMOVE;
 }
 
@@ -101,40 +118,30 @@ gboolean reportSettledPosition(gpointer data) {
 // on its own, so while a resize is under way positions wait for an idle moment: by then
 // either the layout's resize report has carried the position, or the layout is still
 // behind and its report will.
-gboolean onConfigure(GtkWidget*, GdkEventConfigure* event, GtkWindowHandle* window) {
+gboolean WindowFacts::onConfigure(GtkWidget*, GdkEventConfigure* event, WindowFacts* self) {
     const bool resized =
-        event->width != window->lastFrameWidth || event->height != window->lastFrameHeight;
-    window->lastFrameWidth = event->width;
-    window->lastFrameHeight = event->height;
-    if (window->placed && window->positionSource == 0 &&
-        (resized || !reportPositionUnlessEventsWait(*window))) {
+        event->width != self->lastFrameWidth_ || event->height != self->lastFrameHeight_;
+    self->lastFrameWidth_ = event->width;
+    self->lastFrameHeight_ = event->height;
+    if (self->placed_ && self->positionSource_ == 0 &&
+        (resized || !self->reportPositionUnlessEventsWait())) {
         // Idle priority runs after GTK's event handling and layout, which have higher ones.
-        window->positionSource = g_idle_add(reportSettledPosition, window);
+        self->positionSource_ = g_idle_add(reportSettledPosition, self);
     }
     return FALSE;
 }
 
-void onScaleFactor(GObject*, GParamSpec*, GtkWindowHandle* window) {
-    window->reportFact(desktop::ScaleFactorRead{
-        .scaleFactor = scaleOf(*window),
-        .contentSize = {static_cast<double>(window->lastContentWidth),
-                        static_cast<double>(window->lastContentHeight)},
+void WindowFacts::onScaleFactor(GObject*, GParamSpec*, WindowFacts* self) {
+    self->window_.reportFact(desktop::ScaleFactorRead{
+        .scaleFactor = scaleOf(self->window_),
+        .contentSize = {static_cast<double>(self->lastContentWidth_),
+                        static_cast<double>(self->lastContentHeight_)},
     });
 }
 
-void onActive(GObject*, GParamSpec*, GtkWindowHandle* window) {
-    window->reportFact(
-        desktop::KeyStatusChanged{.isKey = gtk_window_is_active(GTK_WINDOW(window->window)) != 0});
-}
-
-}  // namespace
-
-void connectWindowFacts(GtkWindowHandle& window) {
-    g_signal_connect(window.webView, "size-allocate", G_CALLBACK(onContentAllocated), &window);
-    g_signal_connect(window.window, "map-event", G_CALLBACK(onMapped), &window);
-    g_signal_connect(window.window, "configure-event", G_CALLBACK(onConfigure), &window);
-    g_signal_connect(window.window, "notify::scale-factor", G_CALLBACK(onScaleFactor), &window);
-    g_signal_connect(window.window, "notify::is-active", G_CALLBACK(onActive), &window);
+void WindowFacts::onActive(GObject*, GParamSpec*, WindowFacts* self) {
+    self->window_.reportFact(desktop::KeyStatusChanged{
+        .isKey = gtk_window_is_active(GTK_WINDOW(self->window_.widget())) != 0});
 }
 
 }  // namespace halvardine::platform::gtk

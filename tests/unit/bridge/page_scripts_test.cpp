@@ -43,6 +43,19 @@ TEST(PageCallBridge, CarriesTheKeyAndPlatformAsLiteralsAndTheEncoderVerbatim) {
     EXPECT_EQ(script.find("__RAW_"), std::string::npos);
 }
 
+TEST(MessageRelay, CarriesTheKeyAsALiteralAndPostsWhatItsReaderSplits) {
+    const std::string relay = renderMessageRelay("k3y.-:+=^!/*?&<>()[]");
+    EXPECT_NE(relay.find("const invokeKey = JSON.parse('\"k3y.-:+=^!/*?&<>()[]\"')"),
+              std::string::npos);
+    EXPECT_EQ(relay.find("__TEMPLATE_"), std::string::npos);
+    // The address and the key each end with a line break, as readRelayedMessage expects.
+    EXPECT_NE(relay.find("post(location.href + '\\n' + invokeKey + '\\n' + event.detail)"),
+              std::string::npos);
+    // Both halves meet on the same event of the document.
+    EXPECT_NE(relay.find("'__shell_ipc_message__'"), std::string::npos);
+    EXPECT_NE(messagePortScript().find("'__shell_ipc_message__'"), std::string::npos);
+}
+
 class WebViewScripts : public testing::Test {
   protected:
     const std::string bridge = renderPageCallBridge("01234567890123456789", "linux");

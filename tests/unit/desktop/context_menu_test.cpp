@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/backend_decisions.hpp"
+
 namespace halvardine::desktop {
 namespace {
 

@@ -1,9 +1,9 @@
-#include "desktop/spell_checking.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "desktop/backend_decisions.hpp"
 
 namespace halvardine::desktop {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/menu.hpp"
+#include "desktop/menu_layout.hpp"
 #include "desktop/offline_page.hpp"
 
 namespace halvardine::desktop {
@@ -124,8 +125,19 @@ TEST(Translation, EachLanguageTranslatesThePagesAndKeepsOneMnemonicPerMenuItem) 
             {tr(kFileMenu), tr(kEditMenu), tr(kViewMenu), tr(kWindowMenu), tr(kHelpMenu)},
             {defaultItemText(Cut, ""), defaultItemText(Copy, ""), defaultItemText(Paste, ""),
              defaultItemText(SelectAll, "")},
-            {defaultItemText(Minimize, ""), tr("Ma&ximize"), defaultItemText(CloseWindow, "")},
+            {defaultItemText(Minimize, ""), tr(standardItem(Maximize).gnome.text),
+             defaultItemText(CloseWindow, "")},
         };
+        // The bar laid out from the default menu shows each title with the letter its
+        // translation marks.
+        std::vector<std::string> barTitles;
+        for (const LaidOutMenu& submenu : gnomeMenuLayout(
+                 buildDefaultMenu(app::makePackageIdentity(app::makeBuiltInSettings(
+                                      {.frontendLocation = "https://app.example.com/desktop"})),
+                                  std::nullopt, std::nullopt))) {
+            barTitles.push_back(submenu.title);
+        }
+        EXPECT_EQ(barTitles, menus[0]);
         for (const std::vector<std::string>& menu : menus) {
             std::set<std::string> letters;
             for (const std::string& label : menu) {

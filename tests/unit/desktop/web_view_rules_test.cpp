@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "desktop/backend_decisions.hpp"
+
 namespace halvardine::desktop {
 namespace {
 

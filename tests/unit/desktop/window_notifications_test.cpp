@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 
+#include "desktop/backend_decisions.hpp"
 #include "desktop/named_events.hpp"
 
 namespace halvardine::desktop {
