@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import unittest
 from pathlib import Path
+from xml.etree import ElementTree
 
 import harness
 from harness import APPLICATION_ID, WINDOW_TIMEOUT, WINDOW_TITLE, Display, end_process, poll
@@ -24,6 +25,10 @@ INSTALLED = [
     f"share/icons/hicolor/scalable/apps/{APPLICATION_ID}.svg",
 ]
 SYSTEM_PYTHON = "/usr/bin/python3"
+# The languages the app is translated into.
+LANGUAGES = [line.strip() for line in
+             (Path(__file__).resolve().parents[2] / "po/LINGUAS").read_text().splitlines()
+             if line.strip() and not line.startswith("#")]
 # Asks GLib and GTK, as a desktop does, for the entry and the icon by the identifier.
 LOOK_UP = f"""
 import gi
@@ -90,6 +95,22 @@ class Installing(unittest.TestCase):
         metadata = run(["appstreamcli", "validate", "--no-net",
                         str(root / f"usr/share/metainfo/{APPLICATION_ID}.metainfo.xml")])
         self.assertEqual(metadata.returncode, 0, metadata.stdout + metadata.stderr)
+        self.assert_translated(root / "usr/share")
+
+    def assert_translated(self, share):
+        """The desktop shows the app's name, kind and summary in every language the app
+        speaks, and they are the catalogues' own words."""
+        entry = (share / f"applications/{APPLICATION_ID}.desktop").read_text()
+        component = ElementTree.parse(share / f"metainfo/{APPLICATION_ID}.metainfo.xml").getroot()
+        lang = "{http://www.w3.org/XML/1998/namespace}lang"
+        for language in LANGUAGES:
+            with self.subTest(language=language):
+                for key in ("Name", "GenericName", "Comment", "Keywords"):
+                    self.assertRegex(entry, rf"(?m)^{key}\[{language}\]=.+$")
+                for element in ("name", "summary"):
+                    self.assertIn(language, [e.get(lang) for e in component.iter(element)])
+                self.assertIn(language, [p.get(lang) for p in component.iter("p")])
+        self.assertIn("Comment[de]=Tamsel, Ihr KI-Buchhalter", entry)
 
     @unittest.skipUnless(os.geteuid() == 0, "dpkg installs into a root only as root")
     def test_installs_into_a_clean_root_and_starts_from_the_path(self):
