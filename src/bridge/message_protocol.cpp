@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "bridge/command_key.hpp"
 #include "bridge/wire_format.hpp"
 
 namespace halvardine::bridge {
@@ -44,12 +45,22 @@ class MessageReader {
 
     const std::optional<std::string>& failure() const { return failure_; }
 
-    std::string text(std::string_view name) {
-        const json* value = required(name);
+    // The command key, or nothing when it is longer than kMaxCommandKeyBytes: a longer
+    // one is left where it is, never copied, and its call is refused once its callback
+    // ids are read.
+    std::optional<std::string> commandKey() {
+        const json* value = required("cmd");
         if (value != nullptr && !value->is_string()) {
-            fail("invalid type for `" + std::string(name) + "`: expected a string");
+            fail("invalid type for `cmd`: expected a string");
         }
-        return failure_ ? std::string() : value->get<std::string>();
+        if (failure_) {
+            return std::string();
+        }
+        const auto& key = value->get_ref<const std::string&>();
+        if (key.size() > kMaxCommandKeyBytes) {
+            return std::nullopt;
+        }
+        return key;
     }
 
     // Integers without a sign are read as unsigned; anything else (negative,
@@ -181,7 +192,7 @@ ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastPar
         return EvaluateScript{consoleErrorScript("invalid type: expected a JSON object")};
     }
     MessageReader reader(message);
-    std::string commandKey = reader.text("cmd");
+    std::optional<std::string> commandKey = reader.commandKey();
     const std::uint32_t successCallback = reader.callbackId("callback");
     const std::uint32_t errorCallback = reader.callbackId("error");
     HeaderMap headers = reader.headers();
@@ -193,8 +204,11 @@ ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastPar
     if (!pageUrl) {
         return DroppedMessage{};
     }
+    if (!commandKey) {
+        return RefusedCall{.errorCallback = errorCallback, .error = commandKeyTooLong()};
+    }
     return CallRecord{
-        .commandKey = std::move(commandKey),
+        .commandKey = std::move(*commandKey),
         .successCallback = successCallback,
         .errorCallback = errorCallback,
         .pageUrl = *pageUrl,

@@ -17,8 +17,9 @@
 // in anything the page can observe. The relay hands the reply back to the page's
 // bridge. The shell calls readScriptMessage for each message; for a CallRecord it
 // hands the record to the gate with a responder that replies answerReply(...) on the
-// main thread; for an EvaluateScript it evaluates the script in the main frame and
-// leaves the message without a reply; for a DroppedMessage it does nothing.
+// main thread; for a RefusedCall it replies the error, once the gate admits the key;
+// for an EvaluateScript it evaluates the script in the main frame and leaves the
+// message without a reply; for a DroppedMessage it does nothing.
 namespace halvardine::bridge {
 
 // A script to evaluate in the page's main frame, its result unused.
@@ -29,7 +30,14 @@ struct EvaluateScript {
 // A message that cannot be attributed to a page: nothing runs for it.
 struct DroppedMessage {};
 
-using ScriptMessageOutcome = std::variant<CallRecord, EvaluateScript, DroppedMessage>;
+// A call refused as it is read, before it reaches the gate: the error goes to its error
+// callback. Only a command key longer than kMaxCommandKeyBytes is refused so.
+struct RefusedCall {
+    std::uint32_t errorCallback = 0;
+    std::string error;
+};
+
+using ScriptMessageOutcome = std::variant<CallRecord, EvaluateScript, DroppedMessage, RefusedCall>;
 
 // One message as the relay hands it over.
 struct ScriptMessage {
@@ -57,7 +65,8 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 // one fallback message (one JSON object with the expected members, at most
 // kMaxCallHeaders headers, nothing but white space after it) gives a console.error
 // call with the description; the longer text is not parsed at all. The frame URL must then be an
-// absolute URL, or the message is dropped: the gate needs the page's address to decide. The frame
+// absolute URL, or the message is dropped: the gate needs the page's address to decide. A
+// command key longer than kMaxCommandKeyBytes then gives a RefusedCall. The frame
 // URL is parsed through `frames`, which a web view keeps from one message to the next.
 ScriptMessageOutcome readScriptMessage(const ScriptMessage& message, url::LastParsedUrl& frames);
 

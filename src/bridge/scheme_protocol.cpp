@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "bridge/command_key.hpp"
 #include "bridge/wire_format.hpp"
 #include "url/ascii.hpp"
 #include "url/percent_encoding.hpp"
@@ -212,13 +213,22 @@ Checked<CallBody> readBody(const ContentType& contentType, Bytes body, bool over
 
 }  // namespace
 
-std::string commandKeyFromPath(std::string_view path) {
+std::optional<std::string> commandKeyFromPath(std::string_view path) {
     if (path.starts_with('/')) {
         path.remove_prefix(1);
     }
+    // Decoding takes at most three bytes of the path into one byte of the key, so a
+    // longer path cannot give a key within the bound, and is not decoded at all.
+    if (path.size() > 3 * kMaxCommandKeyBytes) {
+        return std::nullopt;
+    }
     // The command key is always valid text: ill-formed bytes become U+FFFD, as browsers
     // decode UTF-8.
-    return url::toWellFormedUtf8(url::percentDecode(path));
+    std::string key = url::toWellFormedUtf8(url::percentDecode(path));
+    if (key.size() > kMaxCommandKeyBytes) {
+        return std::nullopt;
+    }
+    return key;
 }
 
 std::optional<ContentType> readContentType(std::optional<std::string_view> value) {
@@ -267,7 +277,10 @@ SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webVi
         return plainText(
             500, "too many headers: at most " + std::to_string(kMaxCallHeaders) + " are read");
     }
-    std::string commandKey = commandKeyFromPath(request.path);
+    auto commandKey = commandKeyFromPath(request.path);
+    if (!commandKey) {
+        return plainText(500, commandKeyTooLong());
+    }
 
     const auto contentType = readContentType(headers.get("Content-Type"));
     if (!contentType) {
@@ -302,7 +315,7 @@ SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webVi
     return PendingBody{
         .record =
             CallRecord{
-                .commandKey = std::move(commandKey),
+                .commandKey = std::move(*commandKey),
                 .successCallback = std::get<std::uint32_t>(successCallback),
                 .errorCallback = std::get<std::uint32_t>(errorCallback),
                 .pageUrl = *pageUrl,

@@ -113,7 +113,8 @@ std::optional<ContentType> readContentType(std::optional<std::string_view> value
 SchemeOutcome readSchemeRequest(SchemeRequest request, WebViewState webView);
 
 // The path without its leading '/', percent-decoded; invalid UTF-8 in the
-// decoded bytes becomes U+FFFD.
-std::string commandKeyFromPath(std::string_view path);
+// decoded bytes becomes U+FFFD. Nothing when the key is longer than kMaxCommandKeyBytes
+// (command_key.hpp): the request is then refused with a short error.
+std::optional<std::string> commandKeyFromPath(std::string_view path);
 
 }  // namespace halvardine::bridge

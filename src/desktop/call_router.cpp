@@ -28,6 +28,13 @@ class ChannelDataGroup final : public policy::CommandGroup {
     bridge::ChannelDataCache& cache_;
 };
 
+// The answer may come from any thread; replies are given on the main one, which is also
+// where the reply is let go of, on the loop's next turn.
+void replyLater(Backend& backend, MessageReply reply, std::string text) {
+    backend.post(
+        [reply = std::move(reply), text = std::move(text)]() mutable { reply(std::move(text)); });
+}
+
 }  // namespace
 
 CallRouter::CallRouter(CallRouterSetup setup, Backend& backend, std::unique_ptr<WorkQueue> workers)
@@ -156,6 +163,15 @@ void CallRouter::scriptMessage(std::string_view webViewLabel, ScriptMessage mess
         backend_.evaluateScript(webViewLabel, std::move(script->script));
         return;
     }
+    if (auto* refused = std::get_if<bridge::RefusedCall>(&outcome)) {
+        // Refused as the gate would refuse it: a page without the key learns nothing.
+        if (gate_.admitsKey(message.invokeKey, webViewLabel)) {
+            replyLater(backend_, std::move(reply),
+                       bridge::answerReply(bridge::errorMessage(std::move(refused->error)), 0,
+                                           refused->errorCallback));
+        }
+        return;
+    }
     auto* call = std::get_if<bridge::CallRecord>(&outcome);
     if (call == nullptr) {
         return;  // a message from a document without an absolute address: nothing runs
@@ -166,12 +182,7 @@ void CallRouter::scriptMessage(std::string_view webViewLabel, ScriptMessage mess
     callGate(webViewLabel, std::move(*call),
              bridge::Responder([&backend, success, error,
                                 reply = std::move(reply)](const bridge::Answer& result) mutable {
-                 // The answer may come from any thread; replies are given on the main one,
-                 // which is also where the reply is let go of.
-                 backend.post([reply = std::move(reply),
-                               text = bridge::answerReply(result, success, error)]() mutable {
-                     reply(std::move(text));
-                 });
+                 replyLater(backend, std::move(reply), bridge::answerReply(result, success, error));
              }));
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "bridge/command_key.hpp"
+
 namespace halvardine::policy {
 namespace {
 
@@ -96,6 +98,13 @@ void Gate::receive(bridge::CallRecord call, const CallingWebView& caller,
         // The responder goes out of scope unanswered: a page without the key
         // learns nothing, not even that a command exists.
         reportWrongKey(caller.label);
+        return;
+    }
+
+    // The transports refuse such keys as they read them; a record made otherwise is
+    // refused here, before the grant tables or a refusal below would take the key in.
+    if (call.commandKey.size() > bridge::kMaxCommandKeyBytes) {
+        responder.respond(bridge::errorMessage(bridge::commandKeyTooLong()));
         return;
     }
 

@@ -4,14 +4,16 @@
 // Input: a request path on the first line; the rest, split at line ends, is the list
 // of dragged URIs.
 //
-// Invariants: a command key is valid UTF-8 and survives the page's encoding; a path
-// from a drag is absolute and never holds a NUL byte, there is at most one per URI,
-// and a path encoded as a file URI reads back as itself.
+// Invariants: a command key is valid UTF-8 and survives the page's encoding, and only a
+// path longer than the longest key gives none; a path from a drag is absolute and never
+// holds a NUL byte, there is at most one per URI, and a path encoded as a file URI reads
+// back as itself.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "bridge/command_key.hpp"
 #include "bridge/scheme_protocol.hpp"
 #include "desktop/file_drag.hpp"
 #include "fuzz_check.hpp"
@@ -44,10 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t lineEnd = input.find('\n');
 
-    const std::string key = bridge::commandKeyFromPath(input.substr(0, lineEnd));
-    require(fuzz::isValidUtf8(key), "a command key is valid UTF-8");
-    require(bridge::commandKeyFromPath("/" + fuzz::encodeUriComponent(key)) == key,
-            "a command key round-trips through the page's encoding");
+    const std::string_view path = input.substr(0, lineEnd);
+    if (const auto key = bridge::commandKeyFromPath(path)) {
+        require(fuzz::isValidUtf8(*key), "a command key is valid UTF-8");
+        require(bridge::commandKeyFromPath("/" + fuzz::encodeUriComponent(*key)) == *key,
+                "a command key round-trips through the page's encoding");
+    } else {
+        require(path.size() > bridge::kMaxCommandKeyBytes, "only a long path gives no key");
+    }
 
     std::vector<std::string> uris;
     if (lineEnd != std::string_view::npos) {

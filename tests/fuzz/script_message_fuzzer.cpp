@@ -6,14 +6,16 @@
 // Invariants: a message that cannot be read answers with one console.error call whose
 // argument is a JSON string; a record holds exactly what the message said (command key,
 // callback ids, payload, headers), the frame's URL in normal form and the relay's key,
-// never a key from the page's text; a message is dropped only when the frame URL is not
-// an absolute URL; the relay's text splits only where it has two line breaks, and into
-// parts that make it up again.
+// never a key from the page's text; a call is refused as it is read only for a command
+// key longer than the bound, with an error that does not repeat it; a message is dropped
+// only when the frame URL is not an absolute URL; the relay's text splits only where it
+// has two line breaks, and into parts that make it up again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "bridge/command_key.hpp"
 #include "bridge/message_protocol.hpp"
 #include "fuzz_check.hpp"
 
@@ -84,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkConsoleError(script->script);
     } else if (const auto* record = std::get_if<bridge::CallRecord>(&outcome)) {
         checkRecord(posted, *record);
+    } else if (const auto* refused = std::get_if<bridge::RefusedCall>(&outcome)) {
+        const json message = json::parse(posted.text);
+        require(
+            message.at("cmd").get_ref<const std::string&>().size() > bridge::kMaxCommandKeyBytes &&
+                refused->errorCallback == message.at("error").get<std::uint64_t>(),
+            "only a call with a longer command key is refused, to its error callback");
+        require(refused->error == bridge::commandKeyTooLong(), "the refusal is the short one");
     } else {
         require(!url::Url::parse(posted.frameUrl),
                 "only a message without a page address is dropped");

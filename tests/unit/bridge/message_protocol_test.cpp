@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/command_key.hpp"
+
 namespace halvardine::bridge {
 namespace {
 
@@ -168,6 +170,29 @@ TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
         ASSERT_TRUE(description) << c.what;
         EXPECT_TRUE(description->starts_with(c.descriptionStart)) << c.what << ": " << *description;
     }
+}
+
+TEST(ScriptMessage, ACommandKeyLongerThanTheBoundIsRefusedToItsErrorCallback) {
+    json message = validMessage();
+    message["error"] = 9;
+    message["cmd"] = std::string(kMaxCommandKeyBytes, 'k');
+    const auto longest = read(message.dump());
+    ASSERT_TRUE(std::holds_alternative<CallRecord>(longest));
+    EXPECT_EQ(std::get<CallRecord>(longest).commandKey, message["cmd"]);
+
+    message["cmd"] = std::string(kMaxCommandKeyBytes + 1, 'k');
+    const auto refused = read(message.dump());
+    ASSERT_TRUE(std::holds_alternative<RefusedCall>(refused));
+    EXPECT_EQ(std::get<RefusedCall>(refused).errorCallback, 9u);
+    EXPECT_EQ(std::get<RefusedCall>(refused).error,
+              "command key is longer than the limit of 1024 bytes");
+    // The message is read in its fixed order all the same: a later member that fails
+    // still gives its own description, and a frame without an address still drops it.
+    message["error"] = -1;
+    EXPECT_EQ(consoleError(read(message.dump())),
+              "invalid type for `error`: expected an unsigned 32-bit integer");
+    message["error"] = 9;
+    EXPECT_TRUE(std::holds_alternative<DroppedMessage>(read(message.dump(), "")));
 }
 
 TEST(ScriptMessage, MessagesFromFramesWithoutAnAbsoluteUrlAreDropped) {

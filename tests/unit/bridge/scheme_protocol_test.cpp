@@ -5,6 +5,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "bridge/command_key.hpp"
+
 namespace halvardine::bridge {
 namespace {
 
@@ -13,6 +15,14 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 Bytes bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
+}
+
+std::string repeat(std::string_view text, std::size_t times) {
+    std::string repeated;
+    for (std::size_t i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
 }
 
 // A request that the protocol accepts; each case breaks one thing in it.
@@ -133,6 +143,15 @@ TEST(SchemeRequest, RefusesUnreadableRequestsWithTheFirstFailingCheck) {
              r.bodyOverLimit = true;
          },
          "request body is larger than the limit of 16777216 bytes"},
+        {"a command key longer than the bound, decoded",
+         [](SchemeRequest& r) { r.path = "/" + std::string(kMaxCommandKeyBytes + 1, 'x'); },
+         "command key is longer than the limit of 1024 bytes"},
+        {"a path too long for any key, before anything but the headers' count",
+         [](SchemeRequest& r) {
+             r.path = "/" + std::string(3 * kMaxCommandKeyBytes + 1, '%');
+             r.headers = {};
+         },
+         "command key is longer than the limit of 1024 bytes"},
         {"body over the limit comes after the headers",
          [](SchemeRequest& r) {
              r.bodyOverLimit = true;
@@ -239,6 +258,10 @@ TEST(SchemeRequest, CommandKeyIsThePercentDecodedPath) {
              Case{"/%C0%AF", "\xef\xbf\xbd\xef\xbf\xbd"},
              Case{"/%ED%A0%80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
              Case{"/%F0%9F%98%80", "\xf0\x9f\x98\x80"},
+             // The longest key, and the longest path that can decode to it.
+             Case{"/" + std::string(kMaxCommandKeyBytes, 'k'),
+                  std::string(kMaxCommandKeyBytes, 'k')},
+             Case{"/" + repeat("%41", kMaxCommandKeyBytes), std::string(kMaxCommandKeyBytes, 'A')},
          }) {
         EXPECT_EQ(commandKeyFromPath(c.path), c.key) << c.path;
         auto request = validRequest();

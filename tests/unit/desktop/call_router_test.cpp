@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/command_key.hpp"
 #include "desktop/shell.hpp"
 #include "unit/desktop/fake_backend.hpp"
 
@@ -134,6 +135,10 @@ TEST_F(CallRouting, SchemeCallsAreAnsweredOnceByTheirOwnRequestWithTheirBodyRead
          .command = kChannelFetch,
          .answer = SchemeCase::Answer{200, "error", "\"missing channel id header\""}},
         {.name = "a wrong key", .key = Key::Wrong, .bodyRead = false},
+        {.name = "a command key over the bound",
+         .command = std::string(bridge::kMaxCommandKeyBytes + 1, 'x'),
+         .answer = SchemeCase::Answer{500, "", "command key is longer than the limit"},
+         .bodyRead = false},
         {.name = "a wrong key on a large body",
          .key = Key::Wrong,
          .body = Body::OverInlineSize,
@@ -250,6 +255,9 @@ struct MessageCase {
 TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBeRead) {
     const std::string call =
         R"({"cmd":"plugin:window|start_dragging","callback":11,"error":22,"payload":{}})";
+    const std::string longCommand = R"({"cmd":")" +
+                                    std::string(bridge::kMaxCommandKeyBytes + 1, 'x') +
+                                    R"(","callback":11,"error":22})";
     const MessageCase cases[] = {
         {.name = "a call", .text = call, .reply = "22 " + std::string(kRefusal)},
         {.name = "a call whose document was reloaded before its reply",
@@ -259,6 +267,12 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
         {.name = "a channel fetch",
          .text = R"({"cmd":")" + kChannelFetch + R"(","callback":11,"error":22,"payload":{}})",
          .reply = "22 \"missing channel id header\""},
+        {.name = "a command key over the bound",
+         .text = longCommand,
+         .reply = "22 \"command key is longer than the limit of 1024 bytes\""},
+        {.name = "a command key over the bound, with a wrong key",
+         .text = longCommand,
+         .key = Key::Wrong},
         {.name = "a wrong key", .text = call, .key = Key::Wrong},
         {.name = "no key", .text = call, .key = Key::Missing},
         {.name = "a web view that is gone", .text = call, .webViewAlive = false},

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "bridge/command_key.hpp"
+
 namespace halvardine::policy {
 namespace {
 
@@ -189,6 +191,14 @@ TEST(Gate, CompiledInPolicyOutcomes) {
     }
     const std::string fetch(kChannelFetchKey);
     both(fetch, served("__SHELL_CHANNEL__ fetch"), served("__SHELL_CHANNEL__ fetch"));
+    // A key up to the bound is judged like any other; a longer one is refused with an
+    // error that does not repeat it.
+    const std::string longest =
+        "plugin:window|" + std::string(bridge::kMaxCommandKeyBytes - 14, 'x');
+    both(longest, notAllowed(longest), notAllowed(longest));
+    const Outcome tooLong = refused(bridge::commandKeyTooLong());
+    both(longest + "x", tooLong, tooLong);
+    both(std::string(bridge::kMaxCommandKeyBytes + 1, 'x'), tooLong, tooLong);
 
     const std::string wrongKeys[] = {
         "Hx4.k9!zQ0ab&Lm2]wPd",             // the last character differs
@@ -199,8 +209,8 @@ TEST(Gate, CompiledInPolicyOutcomes) {
         std::string(kInvokeKey.substr(0, kInvokeKey.size() - 1)),  // ... or its last
     };
     for (const std::string& wrongKey : wrongKeys) {
-        for (const std::string& key :
-             {std::string("plugin:window|start_dragging"), fetch, std::string("save_ledger")}) {
+        for (const std::string& key : {std::string("plugin:window|start_dragging"), fetch,
+                                       std::string("save_ledger"), longest + "x"}) {
             for (const std::string_view page : {kLocalPage, kRemotePage}) {
                 rows.push_back({key, page, wrongKey, Outcome{.diagnostics = {"<line>"}}});
             }
