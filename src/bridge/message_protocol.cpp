@@ -12,10 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string consoleErrorScript(std::string_view description) {
-    return "console.error(" + dumpLenient(json(description)) + ")";
-}
-
 bool isHeaderName(std::string_view name) {
     constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
     if (name.empty()) {
@@ -159,6 +155,10 @@ class MessageReader {
 
 }  // namespace
 
+std::string consoleErrorScript(std::string_view description) {
+    return "console.error(" + dumpLenient(json(description)) + ")";
+}
+
 std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
     const std::size_t urlEnd = posted.find('\n');
     if (urlEnd == std::string_view::npos) {
@@ -168,15 +168,18 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
     if (keyEnd == std::string_view::npos) {
         return std::nullopt;
     }
+    const std::string_view text = posted.substr(keyEnd + 1);
+    const bool overLimit = text.size() > kMaxMessageBytes;
     return ScriptMessage{
-        .text = std::string(posted.substr(keyEnd + 1)),
+        .text = overLimit ? std::string() : std::string(text),
         .frameUrl = std::string(posted.substr(0, urlEnd)),
         .invokeKey = std::string(posted.substr(urlEnd + 1, keyEnd - urlEnd - 1)),
+        .overLimit = overLimit,
     };
 }
 
 ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastParsedUrl& frames) {
-    if (posted.text.size() > kMaxMessageBytes) {
+    if (posted.overLimit || posted.text.size() > kMaxMessageBytes) {
         return EvaluateScript{consoleErrorScript("message is larger than the limit of " +
                                                  std::to_string(kMaxMessageBytes) + " bytes")};
     }

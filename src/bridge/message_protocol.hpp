@@ -48,18 +48,47 @@ struct ScriptMessage {
     // The key the relay adds; the page's text carries none, and a key member in it is
     // ignored.
     std::string invokeKey;
+    // Set when the text was longer than kMaxMessageBytes and left uncopied; text is empty.
+    bool overLimit = false;
 };
 
 // The longest message text read: 16 MiB, the scheme transport's limit for a request
-// body, since a message carries what a body does. Its text is parsed on the main
-// thread, and any page can post one.
+// body, since a message carries what a body does. Any page can post one, and the relay
+// refuses a longer text by its length, before it is posted.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{16} << 20;
+
+// The longest text the relay posts, in UTF-16 code units: the page's text at the limit,
+// after the document's address and the key, for which a mebibyte is far more than a
+// real address takes. Each code unit is at least one byte of UTF-8, so a posted text
+// longer than this is over the limit before it is converted, and is not copied at all.
+inline constexpr std::size_t kMaxRelayedLength = kMaxMessageBytes + (std::size_t{1} << 20);
+
+// What one document may have waiting on the fallback transport at once. The relay counts
+// its document's messages from when it posts them until their reply comes, by number and
+// by the length of their texts in UTF-16 code units, and refuses a message over either
+// bound before it is posted: the page's postMessage throws, so that the call learns why
+// at once. 256 calls waiting for their answers is far more than a page of the app has
+// open. The length is one text at the limit: a message that large costs the shell several
+// times its size while it is read (the engine's copies of it, and a parsed value of about
+// nine times the text for rows of small objects), so a document sends its largest
+// arguments one at a time.
+struct DocumentMessageBudget {
+    std::size_t messages = 0;
+    std::size_t length = 0;
+};
+inline constexpr DocumentMessageBudget kDocumentMessageBudget{.messages = 256,
+                                                              .length = kMaxMessageBytes};
 
 // Splits what the relay posts, "<frame URL>\n<invoke key>\n<the page's text>", into
 // its parts. A serialised URL never holds a line break and the key is Z85 text, so
 // the first two line breaks end them; the page's text may hold any. Nothing when the
-// posted text lacks either line break.
+// posted text lacks either line break. A text longer than kMaxMessageBytes is not
+// copied: the message is marked overLimit instead.
 std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
+
+// The script that shows the description in the page's console: what an unreadable
+// message, or one refused before it is read, gives instead of a reply.
+std::string consoleErrorScript(std::string_view description);
 
 // Reads one message. Text longer than kMaxMessageBytes, and text that is not exactly
 // one fallback message (one JSON object with the expected members, at most

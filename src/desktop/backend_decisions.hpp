@@ -187,7 +187,11 @@ Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkP
 // ScriptMessage that EventSink::scriptMessage takes; nothing when the text did not come
 // from the relay, and then the message is left without a reply. The relay, and the page
 // world's half of the way to it, are bridge::scripts::renderMessageRelay and
-// messagePortScript (bridge/scripts/page_scripts.hpp).
+// renderMessagePort (bridge/scripts/page_scripts.hpp).
 using bridge::readRelayedMessage;
+// A posted text longer than this, in UTF-16 code units, is over the limit before it is
+// converted: the backend reports it as a ScriptMessage marked overLimit, without copying
+// anything of it out of the engine.
+using bridge::kMaxRelayedLength;
 
 }  // namespace halvardine::desktop

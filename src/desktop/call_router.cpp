@@ -5,6 +5,7 @@
 #include "bridge/message_protocol.hpp"
 #include "bridge/scheme_protocol.hpp"
 #include "bridge/scripts/page_scripts.hpp"
+#include "desktop/main_thread.hpp"
 
 namespace halvardine::desktop {
 namespace {
@@ -35,11 +36,54 @@ void replyLater(Backend& backend, MessageReply reply, std::string text) {
         [reply = std::move(reply), text = std::move(text)]() mutable { reply(std::move(text)); });
 }
 
+// Whether reading a message takes long enough to hold the window: one larger than the
+// scheme transport's inline size, and within the limit, since one over it is refused
+// unread.
+bool readsOffMainThread(const ScriptMessage& message) {
+    const std::size_t size = message.text.size();
+    return !message.overLimit && size > bridge::kInlineParseBytes &&
+           size <= bridge::kMaxMessageBytes;
+}
+
+// One waiting message's share of the budget, given back when it goes. The budget is
+// counted on the main thread, where a share almost always goes; one let go of elsewhere
+// (a responder dropped unanswered on another thread) gives it back from there.
+class BudgetShare {
+  public:
+    BudgetShare(Backend& backend, std::weak_ptr<CallBudget> budget, std::string webViewLabel,
+                std::size_t bytes)
+        : backend_(backend),
+          budget_(std::move(budget)),
+          label_(std::move(webViewLabel)),
+          bytes_(bytes) {}
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+    ~BudgetShare() {
+        auto giveBack = [budget = std::move(budget_), label = std::move(label_), bytes = bytes_] {
+            if (const auto held = budget.lock()) {
+                held->release(label, bytes);
+            }
+        };
+        if (isMainThread()) {
+            giveBack();
+        } else {
+            backend_.post(std::move(giveBack));
+        }
+    }
+
+  private:
+    Backend& backend_;
+    std::weak_ptr<CallBudget> budget_;
+    std::string label_;
+    std::size_t bytes_;
+};
+
 }  // namespace
 
 CallRouter::CallRouter(CallRouterSetup setup, Backend& backend, std::unique_ptr<WorkQueue> workers)
     : backend_(backend),
       frontendLocation_(setup.frontendLocation),
+      waitingMessages_(std::make_shared<CallBudget>(kWaitingMessageBounds)),
       commandGroupScripts_(
           bridge::scripts::renderCommandGroupScripts({.osName = backend.osName()})),
       gate_(policy::GateDependencies{
@@ -56,7 +100,8 @@ CallRouter::CallRouter(CallRouterSetup setup, Backend& backend, std::unique_ptr<
 void CallRouter::openWebView(std::string_view webViewLabel, std::string_view windowLabel) {
     auto window = std::make_unique<policy::WindowReference>();
     window->windowLabel = windowLabel;
-    callers_.insert_or_assign(std::string(webViewLabel), Caller{.window = std::move(window)});
+    callers_.insert_or_assign(std::string(webViewLabel),
+                              Caller{.window = std::move(window), .opening = ++openings_});
 }
 
 void CallRouter::closeWebView(std::string_view webViewLabel) {
@@ -158,14 +203,82 @@ void CallRouter::scriptMessage(std::string_view webViewLabel, ScriptMessage mess
     if (caller == nullptr) {
         return;  // the web view is gone, and a call of it could not reach the gate anyway
     }
-    auto outcome = bridge::readScriptMessage(message, caller->messageFrames);
+    // Counted before anything else is spent on it. The relay keeps each document within
+    // a smaller budget and tells the call why; only messages of documents gone, or of
+    // several web views, come this far, and no callback of theirs is known before the
+    // text is read.
+    const std::size_t bytes = message.text.size();
+    if (!waitingMessages_->reserve(webViewLabel, bytes)) {
+        backend_.evaluateScript(
+            webViewLabel,
+            bridge::consoleErrorScript("too many messages are waiting to be read or answered; send "
+                                       "this one again once some are answered"));
+        return;
+    }
+    caller->messages.push_back(WaitingMessage{
+        .message = std::move(message),
+        .reply = holdingShare(webViewLabel, bytes, std::move(reply)),
+    });
+    readMessages(webViewLabel);
+}
+
+MessageReply CallRouter::holdingShare(std::string_view webViewLabel, std::size_t bytes,
+                                      MessageReply reply) {
+    auto share =
+        std::make_shared<BudgetShare>(backend_, waitingMessages_, std::string(webViewLabel), bytes);
+    return [share = std::move(share), reply = std::move(reply)](std::string text) {
+        reply(std::move(text));
+    };
+}
+
+void CallRouter::readMessages(std::string_view webViewLabel) {
+    // Looked up again after every message: a call can close its own web view.
+    for (Caller* caller = callerOf(webViewLabel);
+         caller != nullptr && !caller->readingOffMainThread && !caller->messages.empty();
+         caller = callerOf(webViewLabel)) {
+        WaitingMessage next = std::move(caller->messages.front());
+        caller->messages.pop_front();
+        if (!readsOffMainThread(next.message)) {
+            auto outcome = bridge::readScriptMessage(next.message, caller->messageFrames);
+            finishMessage(webViewLabel, std::move(outcome), next.message.invokeKey,
+                          std::move(next.reply));
+            continue;
+        }
+        // Reading a large message takes long enough to hold the window: it is read on the
+        // workers, and what it came to comes back to the main thread for the gate.
+        caller->readingOffMainThread = true;
+        workers_->post([this, label = std::string(webViewLabel), opening = caller->opening,
+                        next = std::move(next)]() mutable {
+            url::LastParsedUrl frames;
+            auto outcome = std::make_shared<bridge::ScriptMessageOutcome>(
+                bridge::readScriptMessage(next.message, frames));
+            // The reply holds the engine's, which is let go of on the main thread: it moves
+            // there whole, with the key, and the text goes here.
+            backend_.post([this, label = std::move(label), opening, outcome,
+                           invokeKey = std::move(next.message.invokeKey),
+                           reply = std::move(next.reply)]() mutable {
+                Caller* caller = callerOf(label);
+                if (caller == nullptr || caller->opening != opening) {
+                    return;
+                }
+                caller->readingOffMainThread = false;
+                finishMessage(label, std::move(*outcome), invokeKey, std::move(reply));
+                readMessages(label);
+            });
+        });
+        return;
+    }
+}
+
+void CallRouter::finishMessage(std::string_view webViewLabel, bridge::ScriptMessageOutcome outcome,
+                               std::string_view invokeKey, MessageReply reply) {
     if (auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         backend_.evaluateScript(webViewLabel, std::move(script->script));
         return;
     }
     if (auto* refused = std::get_if<bridge::RefusedCall>(&outcome)) {
         // Refused as the gate would refuse it: a page without the key learns nothing.
-        if (gate_.admitsKey(message.invokeKey, webViewLabel)) {
+        if (gate_.admitsKey(invokeKey, webViewLabel)) {
             replyLater(backend_, std::move(reply),
                        bridge::answerReply(bridge::errorMessage(std::move(refused->error)), 0,
                                            refused->errorCallback));

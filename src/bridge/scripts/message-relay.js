@@ -10,8 +10,17 @@
 // The shell answers a call through the engine's reply to its message. The reply, a
 // text that names the callback it is for, goes back to the page's bridge as another
 // event on this document; the reply of a document that went away reaches nobody.
+//
+// Every message posted is copied whole into the shell's process, where it waits until
+// it is read and answered. So this document's messages waiting for their reply are
+// counted here, by number and by the length of their texts, and a text over the message
+// limit, or one that would take the count over the document's budget, is not posted at
+// all: the event is cancelled, and the page's postMessage throws the reason. The count
+// comes back as each reply settles, with an answer or without one.
 (function () {
     const invokeKey = __TEMPLATE_invoke_key__;
+    const maxLength = __TEMPLATE_max_message_length__;
+    const budget = __TEMPLATE_document_budget__;
     const handler = window.webkit.messageHandlers.ipc;
     const post = handler.postMessage.bind(handler);
     const location = window.location;
@@ -20,13 +29,33 @@
             document.dispatchEvent(new CustomEvent('__shell_ipc_answer__', { detail: answer }));
         }
     };
-    const ignore = () => {};
+    let waiting = 0;
+    let waitingLength = 0;
     document.addEventListener(
         '__shell_ipc_message__',
         (event) => {
-            if (typeof event.detail === 'string') {
-                post(location.href + '\n' + invokeKey + '\n' + event.detail).then(deliver, ignore);
+            const text = event.detail;
+            if (typeof text !== 'string') {
+                return;
             }
+            // Only the length is kept for the count: the text is let go of once posted.
+            const length = text.length;
+            if (length > maxLength || waiting >= budget.messages ||
+                length > budget.length - waitingLength) {
+                event.preventDefault();
+                return;
+            }
+            waiting += 1;
+            waitingLength += length;
+            const settled = () => {
+                waiting -= 1;
+                waitingLength -= length;
+            };
+            const answered = (answer) => {
+                settled();
+                deliver(answer);
+            };
+            post(location.href + '\n' + invokeKey + '\n' + text).then(answered, settled);
         },
         true,
     );

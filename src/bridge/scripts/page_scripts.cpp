@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/channel.hpp"
+#include "bridge/message_protocol.hpp"
 #include "bridge/scripts/script_renderer.hpp"
 #include "bridge/wire_format.hpp"
 #include "embedded_scripts.hpp"
@@ -89,12 +90,16 @@ std::vector<std::string> composeWebViewScripts(const WebViewScriptInputs& inputs
     return scripts;
 }
 
-std::string_view messagePortScript() {
-    return kMessagePortJs;
+std::string renderMessagePort() {
+    return render(kMessagePortJs, {value("max_message_length", kMaxMessageBytes)});
 }
 
 std::string renderMessageRelay(std::string_view invokeKey) {
-    return render(kMessageRelayJs, {value("invoke_key", invokeKey)});
+    const nlohmann::json budget = {{"messages", kDocumentMessageBudget.messages},
+                                   {"length", kDocumentMessageBudget.length}};
+    return render(kMessageRelayJs,
+                  {value("invoke_key", invokeKey), value("max_message_length", kMaxMessageBytes),
+                   value("document_budget", budget)});
 }
 
 std::string renderSideButtonScript(const SideButtonEvent& event) {

@@ -53,13 +53,16 @@ std::vector<std::string> composeWebViewScripts(const WebViewScriptInputs& inputs
 // reaches it there.
 //
 // The page world's half: window.ipc.postMessage(text), which hands the text on as an
-// event of the document. It runs at document start in the top frame, before the scripts
-// of composeWebViewScripts.
-std::string_view messagePortScript();
+// event of the document, and throws when the text is over the message limit or the
+// relay refused it. It runs at document start in the top frame, before the scripts of
+// composeWebViewScripts.
+std::string renderMessagePort();
 // The isolated world's half, rendered with this launch's invoke key: it adds the posting
 // document's address and the key to each text (readRelayedMessage splits them again),
-// posts it to the handler, and hands the reply back to the page's bridge. It runs at
-// document start in the top frame of that world.
+// posts it to the handler, and hands the reply back to the page's bridge. It refuses a
+// text over the limit, or over the document's budget of messages waiting for a reply
+// (bridge::kDocumentMessageBudget), before it posts anything. It runs at document start
+// in the top frame of that world.
 std::string renderMessageRelay(std::string_view invokeKey);
 
 enum class SideButtonAction { Press, Release };

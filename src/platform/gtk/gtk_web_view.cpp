@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_web_view.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "bridge/scripts/page_scripts.hpp"
@@ -68,15 +69,28 @@ class PendingReply {
     GObjectPtr<JSCContext> context_;
 };
 
+// What the relay posted, read with one copy of the parts kept. The relay refuses a text
+// over the limit before it posts it; one that came all the same is found out by its
+// length, and nothing of it is converted or copied.
+std::optional<desktop::ScriptMessage> relayedMessage(JSCValue* value) {
+    if (!jsc_value_is_string(value)) {
+        return std::nullopt;
+    }
+    if (postedLength(value) > desktop::kMaxRelayedLength) {
+        return desktop::ScriptMessage{.overLimit = true};
+    }
+    const auto posted = PostedText::read(value);
+    if (!posted) {
+        return std::nullopt;
+    }
+    return desktop::readRelayedMessage(posted->text());
+}
+
 // The relay posts one text; anything else did not come from it, and is left without a
 // reply of the shell's.
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value,
                          WebKitScriptMessageReply* reply, NativeWindow* window) {
-    const auto text = postedText(value);
-    if (!text) {
-        return FALSE;
-    }
-    auto message = desktop::readRelayedMessage(*text);
+    auto message = relayedMessage(value);
     if (!message) {
         return FALSE;
     }
@@ -117,7 +131,7 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
                                                                            kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
     window.reservedShortcuts().watchCancelledKeys(manager, kShellWorld);
-    addUserScript(manager, bridge::scripts::messagePortScript());
+    addUserScript(manager, bridge::scripts::renderMessagePort());
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);
     }

@@ -84,8 +84,20 @@ TEST(ScriptMessage, TheRelaysTextSplitsAtItsFirstTwoLineBreaks) {
             EXPECT_EQ(message->text, expected->text);
             EXPECT_EQ(message->frameUrl, expected->frameUrl);
             EXPECT_EQ(message->invokeKey, expected->invokeKey);
+            EXPECT_FALSE(message->overLimit);
         }
     }
+    // A text over the limit is not copied: the message says so instead, and reads as one
+    // over the limit.
+    const std::string posted = "https://a.test/\nKEY\n" + std::string(kMaxMessageBytes + 1, ' ');
+    const auto over = readRelayedMessage(posted);
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(over->overLimit);
+    EXPECT_TRUE(over->text.empty());
+    EXPECT_EQ(over->frameUrl, "https://a.test/");
+    url::LastParsedUrl frames;
+    EXPECT_EQ(consoleError(readScriptMessage(*over, frames)),
+              "message is larger than the limit of 16777216 bytes");
 }
 
 TEST(ScriptMessage, OptionsMayBeAbsentOrNullAndPayloadAnyValue) {

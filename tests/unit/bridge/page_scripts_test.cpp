@@ -43,17 +43,26 @@ TEST(PageCallBridge, CarriesTheKeyAndPlatformAsLiteralsAndTheEncoderVerbatim) {
     EXPECT_EQ(script.find("__RAW_"), std::string::npos);
 }
 
-TEST(MessageRelay, CarriesTheKeyAsALiteralAndPostsWhatItsReaderSplits) {
+TEST(MessageRelay, CarriesTheKeyAndTheBoundsAsLiteralsAndPostsWhatItsReaderSplits) {
     const std::string relay = renderMessageRelay("k3y.-:+=^!/*?&<>()[]");
+    const std::string port = renderMessagePort();
     EXPECT_NE(relay.find("const invokeKey = JSON.parse('\"k3y.-:+=^!/*?&<>()[]\"')"),
               std::string::npos);
-    EXPECT_EQ(relay.find("__TEMPLATE_"), std::string::npos);
+    // Both halves refuse by the reader's own limit, and the relay by the document's budget.
+    const std::string maxLength = "const maxLength = JSON.parse('16777216')";
+    EXPECT_NE(relay.find(maxLength), std::string::npos);
+    EXPECT_NE(port.find(maxLength), std::string::npos);
+    EXPECT_NE(relay.find("const budget = JSON.parse('{\"length\":16777216,\"messages\":256}')"),
+              std::string::npos);
+    for (const std::string& script : {relay, port}) {
+        EXPECT_EQ(script.find("__TEMPLATE_"), std::string::npos);
+    }
     // The address and the key each end with a line break, as readRelayedMessage expects.
-    EXPECT_NE(relay.find("post(location.href + '\\n' + invokeKey + '\\n' + event.detail)"),
+    EXPECT_NE(relay.find("post(location.href + '\\n' + invokeKey + '\\n' + text)"),
               std::string::npos);
     // Both halves meet on the same event of the document.
     EXPECT_NE(relay.find("'__shell_ipc_message__'"), std::string::npos);
-    EXPECT_NE(messagePortScript().find("'__shell_ipc_message__'"), std::string::npos);
+    EXPECT_NE(port.find("'__shell_ipc_message__'"), std::string::npos);
 }
 
 class WebViewScripts : public testing::Test {

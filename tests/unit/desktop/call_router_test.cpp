@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -225,7 +227,7 @@ TEST_F(CallRouting, LargeBodiesOverTheBudgetAreRefusedAtOnceAndTheBudgetComesBac
             [&] { return bridge::RequestBody{.bytes = bridge::Bytes(large.begin(), large.end())}; },
             [&](SchemeResponse response) { answers.push_back(std::move(response)); });
     };
-    const std::size_t fit = kMaxQueuedBytesPerWebView / large.size();
+    const std::size_t fit = kQueuedBodyBounds.perWebView.bytes / large.size();
     for (std::size_t i = 0; i <= fit; ++i) {
         send();
     }
@@ -245,16 +247,38 @@ struct MessageCase {
     std::string text;
     Key key = Key::Right;
     bool webViewAlive = true;
+    // Set as the backend sets it for a posted text too long to be copied.
+    bool overLimit = false;
     Meanwhile meanwhile = Meanwhile::Nothing;
     // The reply: the callback it names and its JSON text; nothing for silence.
     std::optional<std::string> reply;
     // The start of the console.error the page is shown instead.
     std::optional<std::string> consoleError;
+    bool readOffMainThread = false;
 };
+
+// A fallback call of the refused command, with a payload that makes its text this long.
+std::string messageOfSize(std::size_t bytes, std::uint32_t callback = 11) {
+    const std::string head = R"({"cmd":"plugin:window|start_dragging","callback":)" +
+                             std::to_string(callback) + R"(,"error":)" +
+                             std::to_string(callback + 1) + R"(,"payload":)";
+    return head + largeJson(bytes - head.size() - 1) + "}";
+}
+
+ScriptMessage messageOf(std::string text, Key key = Key::Right) {
+    return ScriptMessage{
+        .text = std::move(text),
+        .frameUrl = std::string(kPage),
+        .invokeKey = key == Key::Right   ? std::string(kKey)
+                     : key == Key::Wrong ? "abcdefghij0123456789"
+                                         : "",
+    };
+}
 
 TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBeRead) {
     const std::string call =
         R"({"cmd":"plugin:window|start_dragging","callback":11,"error":22,"payload":{}})";
+    const std::string large = messageOfSize(bridge::kInlineParseBytes + 1, 21);
     const std::string longCommand = R"({"cmd":")" +
                                     std::string(bridge::kMaxCommandKeyBytes + 1, 'x') +
                                     R"(","callback":11,"error":22})";
@@ -264,6 +288,23 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
          .text = call,
          .meanwhile = Meanwhile::Reload,
          .reply = "22 " + std::string(kRefusal)},
+        {.name = "a large call, read off the main thread",
+         .text = large,
+         .reply = "22 " + std::string(kRefusal),
+         .readOffMainThread = true},
+        {.name = "a large call whose document was reloaded while it was read",
+         .text = large,
+         .meanwhile = Meanwhile::Reload,
+         .reply = "22 " + std::string(kRefusal),
+         .readOffMainThread = true},
+        {.name = "a large call whose web view went while it was read",
+         .text = large,
+         .meanwhile = Meanwhile::WebViewGone,
+         .readOffMainThread = true},
+        {.name = "a large call with a wrong key",
+         .text = large,
+         .key = Key::Wrong,
+         .readOffMainThread = true},
         {.name = "a channel fetch",
          .text = R"({"cmd":")" + kChannelFetch + R"(","callback":11,"error":22,"payload":{}})",
          .reply = "22 \"missing channel id header\""},
@@ -277,9 +318,10 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
         {.name = "no key", .text = call, .key = Key::Missing},
         {.name = "a web view that is gone", .text = call, .webViewAlive = false},
         {.name = "text that is not JSON", .text = "{", .consoleError = "console.error("},
-        {.name = "a message over the limit",
+        {.name = "a message over the limit, not read at all",
          .text = std::string(bridge::kMaxMessageBytes + 1, ' '),
          .consoleError = "console.error("},
+        {.name = "a message too long to copy", .overLimit = true, .consoleError = "console.error("},
     };
     for (const MessageCase& message : cases) {
         SCOPED_TRACE(message.name);
@@ -289,18 +331,14 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
         }
         backend.scripts.clear();
         std::vector<std::string> replies;
-        shell->scriptMessage("main",
-                             ScriptMessage{
-                                 .text = message.text,
-                                 .frameUrl = std::string(kPage),
-                                 .invokeKey = message.key == Key::Right   ? std::string(kKey)
-                                              : message.key == Key::Wrong ? "abcdefghij0123456789"
-                                                                          : "",
-                             },
+        ScriptMessage posted = messageOf(message.text, message.key);
+        posted.overLimit = message.overLimit;
+        shell->scriptMessage("main", std::move(posted),
                              [&](std::string text) { replies.push_back(std::move(text)); });
         EXPECT_TRUE(replies.empty()) << "a reply is given on the main thread's next turn";
+        EXPECT_EQ(!offMainThread.empty(), message.readOffMainThread);
         happen(message.meanwhile);
-        backend.runPosted();
+        runHeldWork();
 
         ASSERT_EQ(replies.size(), message.reply ? 1u : 0u);
         if (message.reply) {
@@ -311,7 +349,80 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
             EXPECT_TRUE(backend.scripts[0].starts_with(*message.consoleError));
             EXPECT_LT(backend.scripts[0].size(), 200u) << "the error does not repeat the text";
         }
+        EXPECT_EQ(shell->calls().waitingMessages().calls, 0u) << "the budget came back";
+        EXPECT_EQ(shell->calls().waitingMessages().bytes, 0u);
     }
+}
+
+TEST_F(CallRouting, AWebViewsMessagesAreAnsweredInTheOrderTheyCameThoughLargeOnesAreReadElsewhere) {
+    std::vector<std::string> replies;
+    // Small, large, small, large, small: each names its own callbacks (i, i + 1).
+    const std::size_t sizes[] = {100, bridge::kInlineParseBytes + 1, 100,
+                                 bridge::kInlineParseBytes + 1, 100};
+    for (std::uint32_t i = 0; i < std::size(sizes); ++i) {
+        shell->scriptMessage("main", messageOf(messageOfSize(sizes[i], 10 * i)),
+                             [&](std::string text) { replies.push_back(std::move(text)); });
+    }
+    // The first small one is read at once; the rest wait behind the large one.
+    EXPECT_EQ(offMainThread.size(), 1u);
+    EXPECT_EQ(shell->calls().waitingMessages().calls, 5u);
+    backend.runPosted();
+    EXPECT_EQ(replies.size(), 1u);
+    for (std::size_t round = 0; !offMainThread.empty(); ++round) {
+        ASSERT_LT(round, 5u);
+        runHeldWork();
+    }
+    ASSERT_EQ(replies.size(), 5u);
+    for (std::uint32_t i = 0; i < std::size(sizes); ++i) {
+        EXPECT_TRUE(replies[i].starts_with(std::to_string(10 * i + 1) + " ")) << replies[i];
+    }
+    EXPECT_EQ(shell->calls().waitingMessages().calls, 0u);
+}
+
+TEST_F(CallRouting, MessagesOverTheBudgetAreRefusedAtOnceAndTheBudgetComesBackWithTheReplies) {
+    const BudgetBound bound = kWaitingMessageBounds.perWebView;
+    std::vector<std::string> replies;
+    const auto send = [&](std::string text) {
+        shell->scriptMessage("main", messageOf(std::move(text)),
+                             [&](std::string reply) { replies.push_back(std::move(reply)); });
+    };
+    const auto refusals = [&] {
+        return std::count_if(
+            backend.scripts.begin(), backend.scripts.end(), [](const std::string& script) {
+                return script.find("too many messages are waiting") != std::string::npos;
+            });
+    };
+    // Large messages take the bytes: as many as fit wait, one large one is read, and the
+    // next is refused at once, before anything is read of it.
+    const std::string large = messageOfSize(bridge::kMaxMessageBytes / 2);
+    const std::size_t fit = bound.bytes / large.size();
+    for (std::size_t i = 0; i <= fit; ++i) {
+        send(large);
+    }
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_EQ(offMainThread.size(), 1u);
+    EXPECT_EQ(shell->calls().waitingMessages().calls, fit);
+    EXPECT_EQ(shell->calls().waitingMessages().bytes, fit * large.size());
+    while (!offMainThread.empty()) {
+        runHeldWork();
+    }
+    EXPECT_EQ(replies.size(), fit);
+    EXPECT_EQ(shell->calls().waitingMessages().calls, 0u);
+
+    // Small ones take the count, here behind one large one that is being read.
+    backend.scripts.clear();
+    replies.clear();
+    send(large);
+    for (std::size_t i = 1; i <= bound.calls; ++i) {
+        send(messageOfSize(100));
+    }
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_EQ(shell->calls().waitingMessages().calls, bound.calls);
+    runHeldWork();
+    EXPECT_EQ(replies.size(), bound.calls);
+    EXPECT_EQ(shell->calls().waitingMessages().calls, 0u);
+    send(large);  // the budget is whole again
+    EXPECT_EQ(refusals(), 1);
 }
 
 }  // namespace
