@@ -40,13 +40,20 @@ class KeyListener(HostileCase):
         self.assert_still_serving()
 
 
-def resident_kib(pid):
-    """The resident memory of a process, in KiB."""
+def resident_kib(pid, field="VmRSS"):
+    """The resident memory of a process, in KiB: VmRSS now, or VmHWM, the most it held
+    since start or since reset_peak."""
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def reset_peak(pid):
+    """Sets a process's peak resident memory (VmHWM) back to what it holds now."""
+    with open(f"/proc/{pid}/clear_refs", "w") as clear:
+        clear.write("5")
 
 
 class LargeRequests(HostileCase):
@@ -210,3 +217,91 @@ class WrongKeyBodies(HostileCase):
         if not harness.sanitized_build():
             self.assertLess(peak - before, 100 * 1024)
         self.assert_still_serving()
+
+
+TOO_MANY_MESSAGES = ("too many messages are waiting to be answered; send this one again once "
+                     "some are answered")
+MESSAGE_TOO_LONG = "message is larger than the limit of 16777216 bytes"
+
+
+class MessageBudget(HostileCase):
+    start_page = "hostile/message_budget.html"
+
+    def test_fallback_calls_over_the_limit_or_the_documents_budget_are_refused_at_once(self):
+        refused = {"error": REFUSED.format("plugin:webview|print")}
+        self.assertEqual(self.server.wait_for_result("message-budget", timeout=90), {
+            "overLimit": {"error": MESSAGE_TOO_LONG},
+            "whileFull": {"error": TOO_MANY_MESSAGES},
+            "afterAnswer": refused,
+            "small": {"sent": 256, "refusal": TOO_MANY_MESSAGES},
+            "afterSmall": refused,
+        })
+        self.assert_still_serving()
+
+
+class MessageFloods(HostileCase):
+    """Fallback messages posted without waiting, each just under the message limit, or one
+    far over it. The figures are printed, not asserted: the longest gap between the
+    page's frames (the shell's main thread takes every frame), the next call's wait and
+    the growth of the shell's process at its peak."""
+
+    result = None
+
+    def attack(self, **page_data):
+        self.server.page_data.update(page_data)
+        self.wait_for_window()
+        self.server.wait_for_result(self.result + "-ready", timeout=60)
+        pid = self.app.process.pid
+        reset_peak(pid)
+        before = resident_kib(pid)
+        self.server.page_data["go"] = True
+        figures = self.server.wait_for_result(self.result, timeout=90)
+        figures["growth"] = max(0, resident_kib(pid, "VmHWM") - before) / 1024
+        figures["resident"] = before / 1024
+        return figures
+
+
+class QueuedMessages(MessageFloods):
+    start_page = "hostile/message_queue.html"
+    result = "message-queue"
+
+    def queue(self, messages):
+        figures = self.attack(messages=messages)
+        print(f"\n{messages} messages of {figures['bytes'] / 2**20:.2f} MiB: {figures['taken']} "
+              f"taken, refused at once {figures['refusals'] or 'none'}, posted in "
+              f"{figures['posted']:.0f} ms; longest frame gap "
+              f"{figures['longestGap']:.0f} ms; the next call took {figures['next']:.0f} ms "
+              f"(one before {figures['before']:.0f} ms); all answered in "
+              f"{figures['seconds']:.1f} s; the shell's process {figures['resident']:.0f} MiB, "
+              f"at its peak {figures['growth']:.0f} MiB more")
+        self.assertEqual(figures["answered"], figures["taken"])
+        self.assertGreater(figures["taken"], 0)
+        self.assertEqual(list(figures["refusals"]), [TOO_MANY_MESSAGES])
+        self.assertEqual(figures["taken"] + figures["refusals"][TOO_MANY_MESSAGES], messages)
+        self.assert_still_serving()
+
+    def test_20_messages_just_under_the_limit(self):
+        self.queue(20)
+
+    def test_100_messages_just_under_the_limit(self):
+        self.queue(100)
+
+
+class OversizeMessage(MessageFloods):
+    start_page = "hostile/oversize_message.html"
+    result = "oversize-message"
+
+    def oversize(self, mebibytes):
+        figures = self.attack(mebibytes=mebibytes)
+        print(f"\none message of {mebibytes} MiB: {figures['posted']}; longest frame gap "
+              f"{figures['longestGap']:.0f} ms; the next call took {figures['next']:.0f} ms "
+              f"(one before {figures['before']:.0f} ms); the shell's process "
+              f"{figures['resident']:.0f} MiB, at its peak {figures['growth']:.0f} MiB more")
+        self.assertEqual(figures["posted"], MESSAGE_TOO_LONG)
+        self.assert_still_serving()
+
+    def test_one_message_of_256_mib(self):
+        self.oversize(256)
+
+    def test_one_message_of_512_mib(self):
+        self.oversize(512)

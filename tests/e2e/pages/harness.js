@@ -32,3 +32,43 @@ window.timeOrdinaryCall = async function () {
     await window.__SHELL_INTERNALS__.invoke('plugin:webview|print').catch(() => {});
     return performance.now() - started;
 };
+
+// Watches the page's frames until stop() is called, which gives the longest gap between
+// two of them in milliseconds. Each frame the page draws reaches the window through the
+// shell's main thread, and the page draws the next only once the shell took it, so a
+// main thread held for a second shows here as a gap of a second; so does the page's own
+// script running that long. A counter on the page changes every frame, so that every
+// frame is really drawn.
+window.watchFrames = function () {
+    const counter = document.createElement('div');
+    document.body.appendChild(counter);
+    let last = performance.now();
+    let longest = 0;
+    let frames = 0;
+    let watching = true;
+    const frame = (now) => {
+        longest = Math.max(longest, now - last);
+        last = now;
+        frames++;
+        counter.textContent = String(frames);
+        if (watching) {
+            requestAnimationFrame(frame);
+        }
+    };
+    requestAnimationFrame(frame);
+    return {
+        stop() {
+            watching = false;
+            return { longestGap: Math.max(longest, performance.now() - last), frames };
+        },
+    };
+};
+
+// Reports that the page is ready under the given name, then waits until the harness sets
+// "go" in /__data: the harness takes its own figures in between.
+window.waitForGo = async function (name) {
+    await report(name, true);
+    while (!(await (await fetch('/__data')).json()).go) {
+        await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+};
