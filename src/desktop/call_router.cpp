@@ -131,7 +131,7 @@ void CallRouter::callGate(std::string_view webViewLabel, bridge::CallRecord call
 }
 
 void CallRouter::schemeRequest(std::string_view webViewLabel, SchemeRequest request,
-                               std::function<bridge::RequestBody()> readBody,
+                               const std::function<bridge::RequestBody()>& readBody,
                                std::function<void(SchemeResponse)> answer) {
     Caller* caller = callerOf(webViewLabel);
     // A request of a web view that is gone is answered before any address is read.

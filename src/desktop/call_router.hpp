@@ -52,7 +52,7 @@ class CallRouter {
 
     // The two transports, as the backend reports them (EventSink).
     void schemeRequest(std::string_view webViewLabel, SchemeRequest request,
-                       std::function<bridge::RequestBody()> readBody,
+                       const std::function<bridge::RequestBody()>& readBody,
                        std::function<void(SchemeResponse)> answer);
     void scriptMessage(std::string_view webViewLabel, ScriptMessage message, MessageReply reply);
 

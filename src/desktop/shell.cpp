@@ -169,7 +169,7 @@ void Shell::windowFact(std::string_view windowLabel, const desktop::WindowFact& 
 void Shell::schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
                           std::function<bridge::RequestBody()> readBody,
                           std::function<void(desktop::SchemeResponse)> answer) {
-    calls_.schemeRequest(webViewLabel, std::move(request), std::move(readBody), std::move(answer));
+    calls_.schemeRequest(webViewLabel, std::move(request), readBody, std::move(answer));
 }
 
 void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message,

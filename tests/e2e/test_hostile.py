@@ -248,6 +248,8 @@ class MessageFloods(HostileCase):
     result = None
 
     def attack(self, **page_data):
+        """Starts the page's attack once the shell's memory is measured; the page's figures,
+        and the figures every case prints, as text."""
         self.server.page_data.update(page_data)
         self.wait_for_window()
         self.server.wait_for_result(self.result + "-ready", timeout=60)
@@ -256,9 +258,11 @@ class MessageFloods(HostileCase):
         before = resident_kib(pid)
         self.server.page_data["go"] = True
         figures = self.server.wait_for_result(self.result, timeout=90)
-        figures["growth"] = max(0, resident_kib(pid, "VmHWM") - before) / 1024
-        figures["resident"] = before / 1024
-        return figures
+        growth = max(0, resident_kib(pid, "VmHWM") - before) / 1024
+        return figures, (f"longest frame gap {figures['longestGap']:.0f} ms; the next call "
+                         f"took {figures['next']:.0f} ms (one before {figures['before']:.0f} "
+                         f"ms); the shell's process {before / 1024:.0f} MiB, at its peak "
+                         f"{growth:.0f} MiB more")
 
 
 class QueuedMessages(MessageFloods):
@@ -266,14 +270,10 @@ class QueuedMessages(MessageFloods):
     result = "message-queue"
 
     def queue(self, messages):
-        figures = self.attack(messages=messages)
+        figures, shown = self.attack(messages=messages)
         print(f"\n{messages} messages of {figures['bytes'] / 2**20:.2f} MiB: {figures['taken']} "
               f"taken, refused at once {figures['refusals'] or 'none'}, posted in "
-              f"{figures['posted']:.0f} ms; longest frame gap "
-              f"{figures['longestGap']:.0f} ms; the next call took {figures['next']:.0f} ms "
-              f"(one before {figures['before']:.0f} ms); all answered in "
-              f"{figures['seconds']:.1f} s; the shell's process {figures['resident']:.0f} MiB, "
-              f"at its peak {figures['growth']:.0f} MiB more")
+              f"{figures['posted']:.0f} ms, all answered in {figures['seconds']:.1f} s; {shown}")
         self.assertEqual(figures["answered"], figures["taken"])
         self.assertGreater(figures["taken"], 0)
         self.assertEqual(list(figures["refusals"]), [TOO_MANY_MESSAGES])
@@ -292,11 +292,8 @@ class OversizeMessage(MessageFloods):
     result = "oversize-message"
 
     def oversize(self, mebibytes):
-        figures = self.attack(mebibytes=mebibytes)
-        print(f"\none message of {mebibytes} MiB: {figures['posted']}; longest frame gap "
-              f"{figures['longestGap']:.0f} ms; the next call took {figures['next']:.0f} ms "
-              f"(one before {figures['before']:.0f} ms); the shell's process "
-              f"{figures['resident']:.0f} MiB, at its peak {figures['growth']:.0f} MiB more")
+        figures, shown = self.attack(mebibytes=mebibytes)
+        print(f"\none message of {mebibytes} MiB: {figures['posted']}; {shown}")
         self.assertEqual(figures["posted"], MESSAGE_TOO_LONG)
         self.assert_still_serving()
 
