@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(bridge::commandKeyFromPath("/" + fuzz::encodeUriComponent(*key)) == *key,
                 "a command key round-trips through the page's encoding");
     } else {
-        require(path.size() > bridge::kMaxCommandKeyBytes, "only a long path gives no key");
+        // A byte of the path becomes at most three of the key, as U+FFFD.
+        require(3 * path.size() > bridge::kMaxCommandKeyBytes, "only a long path gives no key");
     }
 
     std::vector<std::string> uris;
