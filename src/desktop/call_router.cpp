@@ -79,7 +79,7 @@ void CallRouter::callGate(std::string_view webViewLabel, bridge::CallRecord call
 }
 
 void CallRouter::schemeRequest(std::string_view webViewLabel, SchemeRequest request,
-                               std::function<bridge::RequestBody()> readBody,
+                               const std::function<bridge::RequestBody()>& readBody,
                                std::function<void(SchemeResponse)> answer) {
     Caller* caller = callerOf(webViewLabel);
     // A request of a web view that is gone is answered before any address is read.
@@ -145,7 +145,7 @@ void CallRouter::finishSchemeCall(std::string_view webViewLabel, bridge::SchemeO
              }));
 }
 
-void CallRouter::scriptMessage(std::string_view webViewLabel, ScriptMessage message,
+void CallRouter::scriptMessage(std::string_view webViewLabel, const ScriptMessage& message,
                                MessageReply reply) {
     Caller* caller = callerOf(webViewLabel);
     if (caller == nullptr) {

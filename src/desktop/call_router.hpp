@@ -48,9 +48,10 @@ class CallRouter {
 
     // The two transports, as the backend reports them (EventSink).
     void schemeRequest(std::string_view webViewLabel, SchemeRequest request,
-                       std::function<bridge::RequestBody()> readBody,
+                       const std::function<bridge::RequestBody()>& readBody,
                        std::function<void(SchemeResponse)> answer);
-    void scriptMessage(std::string_view webViewLabel, ScriptMessage message, MessageReply reply);
+    void scriptMessage(std::string_view webViewLabel, const ScriptMessage& message,
+                       MessageReply reply);
 
     // Whether a page of this address counts as the app's own, as the gate classes callers.
     bool isLocalOrigin(const url::Url& page) const;

@@ -169,12 +169,12 @@ void Shell::windowFact(std::string_view windowLabel, const desktop::WindowFact& 
 void Shell::schemeRequest(std::string_view webViewLabel, desktop::SchemeRequest request,
                           std::function<bridge::RequestBody()> readBody,
                           std::function<void(desktop::SchemeResponse)> answer) {
-    calls_.schemeRequest(webViewLabel, std::move(request), std::move(readBody), std::move(answer));
+    calls_.schemeRequest(webViewLabel, std::move(request), readBody, std::move(answer));
 }
 
 void Shell::scriptMessage(std::string_view webViewLabel, desktop::ScriptMessage message,
                           desktop::MessageReply reply) {
-    calls_.scriptMessage(webViewLabel, std::move(message), std::move(reply));
+    calls_.scriptMessage(webViewLabel, message, std::move(reply));
 }
 
 desktop::SchemeResponse Shell::assetRequest(std::string_view webViewLabel, std::string_view uri) {
