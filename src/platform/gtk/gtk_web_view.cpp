@@ -6,7 +6,7 @@
 #include "bridge/scripts/page_scripts.hpp"
 #include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
-#include "platform/gtk/gtk_drawing_mode.hpp"
+#include "platform/gtk/gtk_page_redraws.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
@@ -135,7 +135,7 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
     if (settings.userAgent) {
         webkit_settings_set_user_agent(webSettings, settings.userAgent->c_str());
     }
-    followScreenCompositing(webView);
+    redrawPageWhole(webView);
 
     g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
     return webView;
