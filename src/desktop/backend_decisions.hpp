@@ -30,7 +30,7 @@
 // a new window.
 namespace halvardine::desktop {
 
-// Navigations, responses and downloads (web_view_rules.cpp).
+// Navigations, responses, downloads and printing (web_view_rules.cpp).
 
 enum class NavigationKind {
     // A navigation of the page or a frame: link, form, script or redirect.
@@ -76,6 +76,13 @@ PolicyDecision decideResponse(const ResponseFacts& response);
 // goes straight to the web context's download-started). There is no download handler, so
 // it is always cancelled.
 PolicyDecision decideDownloadStarted();
+
+// The web view's own request to print (GTK: the web view's "print" signal), which the
+// engine makes for print() in a frame, where the bridge's print does not reach, and for the
+// Print button and Ctrl+P of its built-in PDF viewer. The shell prints nothing, so it is
+// always cancelled: the print dialog's "Print to File" would otherwise write the document
+// to disk past the refusal of downloads.
+PolicyDecision decidePrintRequest();
 
 // Upload fields (web_view_rules.cpp).
 

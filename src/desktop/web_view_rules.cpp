@@ -30,6 +30,10 @@ PolicyDecision decideDownloadStarted() {
     return PolicyDecision::Cancel;
 }
 
+PolicyDecision decidePrintRequest() {
+    return PolicyDecision::Cancel;
+}
+
 PermissionDecision decidePermission(PermissionKind kind, std::string_view pageAddress,
                                     const OriginPredicate& isLocalOrigin) {
     if (kind == PermissionKind::Other) {

@@ -95,6 +95,11 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
 }
 
+// Returning TRUE keeps the engine's print dialog from opening; nothing is printed.
+gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, NativeWindow*) {
+    return desktop::decidePrintRequest() == desktop::PolicyDecision::Cancel;
+}
+
 gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
                              NativeWindow* window) {
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
@@ -118,6 +123,7 @@ void connectWebViewDecisions(NativeWindow& window) {
     g_signal_connect(window.webView(), "decide-policy", G_CALLBACK(onDecidePolicy), &window);
     g_signal_connect(window.webView(), "permission-request", G_CALLBACK(onPermissionRequest),
                      &window);
+    g_signal_connect(window.webView(), "print", G_CALLBACK(onPrint), &window);
 }
 
 }  // namespace halvardine::platform::gtk

@@ -27,6 +27,7 @@ TEST(Navigation, SameViewGoesAnywhereWhileDownloadsAndNewWindowsAreCancelled) {
         EXPECT_EQ(decideNavigation(row.request), row.expected) << row.request.address;
     }
     EXPECT_EQ(decideDownloadStarted(), PolicyDecision::Cancel);
+    EXPECT_EQ(decidePrintRequest(), PolicyDecision::Cancel);
 }
 
 TEST(Navigation, VetoesApplyToParsedAddressesOnly) {
