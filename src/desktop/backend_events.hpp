@@ -44,6 +44,21 @@ enum class PageLoadEvent { Started, Finished };
 // The shell's answer to a navigation, a response or a download: go ahead or stop it.
 enum class PolicyDecision { Allow, Cancel };
 
+// What a page asks the web view's permission for.
+enum class PermissionKind {
+    // Camera, microphone or screen capture (GTK: WebKitUserMediaPermissionRequest).
+    MediaCapture,
+    // The names of the capture devices (GTK: WebKitDeviceInfoPermissionRequest).
+    MediaDeviceInfo,
+    // Holding the pointer inside the page (GTK: WebKitPointerLockPermissionRequest).
+    PointerLock,
+    // Location, notifications and the rest.
+    Other,
+};
+
+// The shell's answer to a permission request.
+enum class PermissionDecision { Grant, Deny };
+
 // Why a load failed before it committed, as the backend reads it off the engine's error.
 enum class LoadFailureCause {
     // Stopped, or replaced by another load: nothing went wrong.

@@ -204,14 +204,22 @@ void Shell::sideButton(std::string_view webViewLabel, const desktop::SideButtonE
     backend_.evaluateScript(webViewLabel, bridge::scripts::renderSideButtonScript(event));
 }
 
-bool Shell::mediaCaptureAllowed(std::string_view webViewLabel) {
+void Shell::permissionRequested(std::string_view webViewLabel, PermissionKind kind,
+                                std::function<void(PermissionDecision)> answer) {
     // Before the first commit no page of this web view can ask; an empty address is
     // refused.
     const WindowState* state = stateOf(webViewLabel);
     const std::string_view page = state != nullptr ? state->committedPage : std::string_view();
-    return decidePermission(PermissionKind::MediaCapture, page, [this](const url::Url& address) {
-               return calls_.isLocalOrigin(address);
-           }) == PermissionDecision::Grant;
+    const auto isLocal = [this](const url::Url& address) { return calls_.isLocalOrigin(address); };
+    if (decidePermission(kind, page, isLocal) == PermissionDecision::Deny) {
+        answer(PermissionDecision::Deny);
+        return;
+    }
+    backend_.readDocumentOrigins(
+        webViewLabel, [isLocal, answer = std::move(answer)](
+                          const std::optional<std::vector<std::string>>& origins) {
+            answer(origins ? decideAmongDocuments(*origins, isLocal) : PermissionDecision::Deny);
+        });
 }
 
 PolicyDecision Shell::documentResponse(std::string_view webViewLabel, std::string_view address,

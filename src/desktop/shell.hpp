@@ -66,7 +66,8 @@ class Shell final : public desktop::EventSink {
     void pageLoad(std::string_view webViewLabel, desktop::PageLoadEvent event,
                   std::string url) override;
     void sideButton(std::string_view webViewLabel, const desktop::SideButtonEvent& event) override;
-    bool mediaCaptureAllowed(std::string_view webViewLabel) override;
+    void permissionRequested(std::string_view webViewLabel, PermissionKind kind,
+                             std::function<void(PermissionDecision)> answer) override;
     PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                     int status) override;
     void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;

@@ -10,6 +10,7 @@
 
 #include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_desktop_appearance.hpp"
+#include "platform/gtk/gtk_document_origins.hpp"
 #include "platform/gtk/gtk_end_signals.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
@@ -249,6 +250,17 @@ void Backend::evaluateScript(std::string_view webViewLabel, std::string script) 
     if (NativeWindow* window = findWindow(webViewLabel)) {
         window->evaluateScript(script);
     }
+}
+
+void Backend::readDocumentOrigins(
+    std::string_view webViewLabel,
+    std::function<void(std::optional<std::vector<std::string>>)> done) {
+    NativeWindow* window = findWindow(webViewLabel);
+    if (window == nullptr) {
+        done(std::nullopt);
+        return;
+    }
+    gtk::readDocumentOrigins(window->webView(), std::move(done));
 }
 
 void Backend::loadAddress(std::string_view webViewLabel, std::string address) {

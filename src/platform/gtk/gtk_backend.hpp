@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desktop/backend.hpp"
 #include "desktop/context_menu.hpp"
@@ -53,6 +55,9 @@ class Backend final : public desktop::Backend {
     void destroyWindow(std::string_view windowLabel) override;
     bool anyWindowVisible() const override;
     void evaluateScript(std::string_view webViewLabel, std::string script) override;
+    void readDocumentOrigins(
+        std::string_view webViewLabel,
+        std::function<void(std::optional<std::vector<std::string>>)> done) override;
     void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override;
     void loadAddress(std::string_view webViewLabel, std::string address) override;
     void showOfflinePage(std::string_view webViewLabel, std::string html,

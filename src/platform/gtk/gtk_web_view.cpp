@@ -15,9 +15,6 @@
 namespace halvardine::platform::gtk {
 namespace {
 
-// The script world in which the native message handler is registered. Only the
-// shell's relay script runs there, and only in the top frame.
-constexpr const char* kShellWorld = "halvardine-shell";
 // The web view's window, found again for every call the page makes: kept under a
 // quark, which spares looking the name up each time.
 GQuark windowKey() {

@@ -3,10 +3,12 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <variant>
 
 #include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
+#include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -100,19 +102,33 @@ gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, NativeWindow*) {
     return desktop::decidePrintRequest() == desktop::PolicyDecision::Cancel;
 }
 
+desktop::PermissionKind permissionKind(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        return desktop::PermissionKind::MediaCapture;
+    }
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        return desktop::PermissionKind::MediaDeviceInfo;
+    }
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
+        return desktop::PermissionKind::PointerLock;
+    }
+    return desktop::PermissionKind::Other;
+}
+
+// Every request is put to the shell, which may answer once it has looked at the page's
+// documents: the request is held until then. The engine's own answer to a request nobody
+// handles would lock the pointer for any page.
 gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
                              NativeWindow* window) {
-    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
-        !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-        return FALSE;  // the engine's default: denied
-    }
-    // The request names no origin, and webkit_web_view_get_uri already names the next
-    // page once a load starts: the shell judges the committed page instead.
-    if (window->sink().mediaCaptureAllowed(window->label())) {
-        webkit_permission_request_allow(request);
-    } else {
-        webkit_permission_request_deny(request);
-    }
+    auto held = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(takeRef(request));
+    window->sink().permissionRequested(
+        window->label(), permissionKind(request), [held](desktop::PermissionDecision decision) {
+            if (decision == desktop::PermissionDecision::Deny) {
+                webkit_permission_request_deny(held->get());
+            } else {
+                webkit_permission_request_allow(held->get());
+            }
+        });
     return TRUE;
 }
 

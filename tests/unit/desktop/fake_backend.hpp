@@ -51,6 +51,12 @@ class FakeBackend final : public desktop::Backend {
     void evaluateScript(std::string_view, std::string script) override {
         scripts.push_back(std::move(script));
     }
+    // The origins the page's documents are read as, once the test answers.
+    void readDocumentOrigins(
+        std::string_view,
+        std::function<void(std::optional<std::vector<std::string>>)> done) override {
+        originReads.push_back(std::move(done));
+    }
     void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override {
         delayed.emplace_back(delay, std::move(work));
     }
@@ -72,6 +78,7 @@ class FakeBackend final : public desktop::Backend {
     std::vector<std::string> pageUrls;
     std::vector<std::string> destroyedWindows;
     std::vector<std::string> scripts;
+    std::vector<std::function<void(std::optional<std::vector<std::string>>)>> originReads;
     std::optional<int> stoppedWith;
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
     std::vector<std::string> loaded;

@@ -125,19 +125,61 @@ TEST_F(ShellLifecycle, OnlyTheNetworksReturnRetriesAnOfflineWindowAtOnce) {
 namespace halvardine::desktop {
 namespace {
 
-// The engine's capture request names no origin, and the web view's own address names the
-// next page as soon as a load starts: the shell judges the page whose load it last saw
-// committed, whatever the window is loading meanwhile.
-TEST_F(ShellLifecycle, CameraAndMicrophoneAreJudgedByTheCommittedPage) {
+// The engine's permission request names neither the page nor the frame that asks, and
+// the web view's own address names the next page as soon as a load starts: the shell
+// judges the page whose load it last saw committed, whatever the window is loading
+// meanwhile, and then every document the page holds, any of which may be the one asking.
+TEST_F(ShellLifecycle, PermissionsAreJudgedByTheCommittedPageThenByEveryDocument) {
     shell.ready();
-    EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "nothing committed yet";
-    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://other.example.org/page");
-    EXPECT_FALSE(shell.mediaCaptureAllowed("main"));
-    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
-    EXPECT_TRUE(shell.mediaCaptureAllowed("main"));
-    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com:8443/x");
-    EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "another port is another site";
-    EXPECT_FALSE(shell.mediaCaptureAllowed("unknown"));
+    using Origins = std::optional<std::vector<std::string>>;
+    const std::string app = "https://app.example.com";
+    struct Row {
+        const char* what;
+        const char* label;
+        const char* committed;
+        PermissionKind kind;
+        // Whether the documents are read, and what is read.
+        bool read;
+        Origins origins;
+        PermissionDecision expected;
+    };
+    const Row rows[] = {
+        {"nothing committed yet", "main", nullptr, PermissionKind::MediaCapture, false,
+         std::nullopt, PermissionDecision::Deny},
+        {"another site's page", "main", "https://other.example.org/page",
+         PermissionKind::MediaCapture, false, std::nullopt, PermissionDecision::Deny},
+        {"the app alone", "main", "https://app.example.com/desktop", PermissionKind::MediaCapture,
+         true, std::vector{app, app}, PermissionDecision::Grant},
+        {"the app's pointer lock", "main", nullptr, PermissionKind::PointerLock, true,
+         std::vector{app}, PermissionDecision::Grant},
+        {"a frame of another origin", "main", nullptr, PermissionKind::MediaCapture, true,
+         std::vector{app, std::string()}, PermissionDecision::Deny},
+        {"documents that cannot be read", "main", nullptr, PermissionKind::MediaDeviceInfo, true,
+         std::nullopt, PermissionDecision::Deny},
+        {"a kind never granted", "main", nullptr, PermissionKind::Other, false, std::nullopt,
+         PermissionDecision::Deny},
+        {"another port is another site", "main", "https://app.example.com:8443/x",
+         PermissionKind::PointerLock, false, std::nullopt, PermissionDecision::Deny},
+        {"an unknown web view", "unknown", nullptr, PermissionKind::MediaCapture, false,
+         std::nullopt, PermissionDecision::Deny},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.committed != nullptr) {
+            shell.pageLoad("main", desktop::PageLoadEvent::Started, row.committed);
+        }
+        std::vector<PermissionDecision> answers;
+        const std::size_t reads = backend.originReads.size();
+        shell.permissionRequested(row.label, row.kind, [&answers](PermissionDecision decision) {
+            answers.push_back(decision);
+        });
+        ASSERT_EQ(backend.originReads.size(), reads + (row.read ? 1 : 0));
+        if (row.read) {
+            EXPECT_TRUE(answers.empty()) << "answered before the documents were read";
+            backend.originReads.back()(row.origins);
+        }
+        EXPECT_EQ(answers, std::vector<PermissionDecision>{row.expected});
+    }
 }
 
 }  // namespace
