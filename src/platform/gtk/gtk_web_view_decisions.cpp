@@ -8,7 +8,9 @@
 
 #include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
+#include "platform/gtk/gtk_page_escape.hpp"
 #include "platform/gtk/gtk_ref.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -118,15 +120,25 @@ desktop::PermissionKind permissionKind(WebKitPermissionRequest* request) {
 // Every request is put to the shell, which may answer once it has looked at the page's
 // documents: the request is held until then. The engine's own answer to a request nobody
 // handles would lock the pointer for any page.
-gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+gboolean onPermissionRequest(WebKitWebView* webView, WebKitPermissionRequest* request,
                              NativeWindow* window) {
-    auto held = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(takeRef(request));
+    const desktop::PermissionKind kind = permissionKind(request);
+    struct Held {
+        GObjectPtr<WebKitPermissionRequest> request;
+        GObjectPtr<WebKitWebView> webView;
+    };
+    auto held = std::make_shared<Held>(Held{takeRef(request), takeRef(webView)});
     window->sink().permissionRequested(
-        window->label(), permissionKind(request), [held](desktop::PermissionDecision decision) {
+        window->label(), kind, [held, kind](desktop::PermissionDecision decision) {
             if (decision == desktop::PermissionDecision::Deny) {
-                webkit_permission_request_deny(held->get());
-            } else {
-                webkit_permission_request_allow(held->get());
+                webkit_permission_request_deny(held->request.get());
+                return;
+            }
+            webkit_permission_request_allow(held->request.get());
+            // The window may have gone while the shell looked at the page.
+            NativeWindow* current = windowOfWebView(held->webView.get());
+            if (kind == desktop::PermissionKind::PointerLock && current != nullptr) {
+                current->pageEscape().pointerLockGranted();
             }
         });
     return TRUE;
