@@ -87,6 +87,10 @@ class EventSink {
                                             int status) = 0;
     // A load failed before it committed. The backend shows nothing of its own for it.
     virtual void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) = 0;
+    // The user pressed a button of the shell's offline page that asks the shell to act.
+    // Reported for a real press only, a click, a key or assistive technology's press; the
+    // shell acts only while that page is the one its window shows.
+    virtual void offlinePageAction(std::string_view webViewLabel, OfflinePageAction action) = 0;
     // The desktop's network came or went; also reported once when the loop starts.
     virtual void networkChanged(bool available) = 0;
 
@@ -139,6 +143,17 @@ class Backend {
     // shown; loading that address again replaces it.
     virtual void showOfflinePage(std::string_view webViewLabel, std::string html,
                                  std::string address) = 0;
+    // Reads the cookies the website data would send with a request to this address, in
+    // every window's web view alike. `done` runs once on the main thread, with none when
+    // they cannot be read.
+    virtual void readStoredCookies(std::string address,
+                                   std::function<void(std::vector<StoredCookie>)> done) = 0;
+    // Removes every kind of website data (cookies, storage, caches) kept for the sites
+    // `belongs` picks, by the names the backend's website data goes by (a site's registrable
+    // domain, such as "example.com"), and nothing else. `done` runs once on the main thread
+    // when that is over, whether or not anything was removed.
+    virtual void clearWebsiteData(std::function<bool(std::string_view site)> belongs,
+                                  std::function<void()> done) = 0;
     // Offers "Wait" and "Reload" for a page that does not answer, until the shell takes
     // the offer away or the user chooses (unresponsivePromptAnswered).
     virtual void showUnresponsivePrompt(std::string_view webViewLabel) = 0;

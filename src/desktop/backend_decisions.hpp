@@ -15,6 +15,7 @@
 #include "desktop/backend_events.hpp"
 #include "desktop/context_menu.hpp"
 #include "desktop/file_drag_tracker.hpp"
+#include "desktop/offline_page.hpp"
 #include "url/url.hpp"
 
 // The questions a backend may put to the portable core while it translates its toolkit's
@@ -187,6 +188,10 @@ std::vector<std::string> spellCheckingLanguages(const LocaleVariables& variables
 // this decide, and reports the result as a DesktopThemeRead.
 Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkPrefersDark,
                        std::string_view themeName);
+
+// The shell's offline page (offline_page.cpp): the action a press of its button asks for
+// is readOfflinePageAction (offline_page.hpp, included here), from the name the backend's
+// script posted, the button's data-shell-action.
 
 // The fallback transport's messages (bridge/message_protocol.cpp).
 

@@ -235,6 +235,12 @@ void Shell::loadFailed(std::string_view webViewLabel, const LoadFailure& failure
     }
 }
 
+void Shell::offlinePageAction(std::string_view webViewLabel, OfflinePageAction action) {
+    if (WindowState* state = stateOf(webViewLabel)) {
+        state->health->offlinePageAction(action);
+    }
+}
+
 void Shell::networkChanged(bool available) {
     const bool returned = available && !networkAvailable_;
     networkAvailable_ = available;

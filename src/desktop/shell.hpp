@@ -71,6 +71,7 @@ class Shell final : public desktop::EventSink {
     PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                     int status) override;
     void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;
+    void offlinePageAction(std::string_view webViewLabel, OfflinePageAction action) override;
     void networkChanged(bool available) override;
     void pageProcessEnded(std::string_view webViewLabel, PageEndReason reason) override;
     void pageResponsive(std::string_view webViewLabel, bool responsive) override;

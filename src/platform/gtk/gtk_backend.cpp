@@ -16,6 +16,7 @@
 #include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_scheme_handlers.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
+#include "platform/gtk/gtk_website_data.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -277,6 +278,16 @@ void Backend::showOfflinePage(std::string_view webViewLabel, std::string html,
         webkit_web_view_load_alternate_html(window->webView(), html.c_str(), address.c_str(),
                                             nullptr);
     }
+}
+
+void Backend::readStoredCookies(std::string address,
+                                std::function<void(std::vector<desktop::StoredCookie>)> done) {
+    gtk::readStoredCookies(webContext(), address, std::move(done));
+}
+
+void Backend::clearWebsiteData(std::function<bool(std::string_view site)> belongs,
+                               std::function<void()> done) {
+    gtk::clearWebsiteData(webContext(), std::move(belongs), std::move(done));
 }
 
 void Backend::showUnresponsivePrompt(std::string_view webViewLabel) {

@@ -62,6 +62,10 @@ class Backend final : public desktop::Backend {
     void loadAddress(std::string_view webViewLabel, std::string address) override;
     void showOfflinePage(std::string_view webViewLabel, std::string html,
                          std::string address) override;
+    void readStoredCookies(std::string address,
+                           std::function<void(std::vector<desktop::StoredCookie>)> done) override;
+    void clearWebsiteData(std::function<bool(std::string_view site)> belongs,
+                          std::function<void()> done) override;
     void showUnresponsivePrompt(std::string_view webViewLabel) override;
     void hideUnresponsivePrompt(std::string_view webViewLabel) override;
     void endPageProcess(std::string_view webViewLabel) override;

@@ -7,6 +7,7 @@
 #include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_drawing_mode.hpp"
+#include "platform/gtk/gtk_offline_page_actions.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
@@ -114,6 +115,7 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
                                                                            kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
     window.reservedShortcuts().watchCancelledKeys(manager, kShellWorld);
+    watchOfflinePageActions(window, manager, kShellWorld);
     addUserScript(manager, bridge::scripts::messagePortScript());
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);

@@ -66,6 +66,15 @@ class FakeBackend final : public desktop::Backend {
     void showOfflinePage(std::string_view, std::string html, std::string address) override {
         offlinePages.emplace_back(std::move(html), std::move(address));
     }
+    // Cookie reads and clearings wait until the test answers them.
+    void readStoredCookies(std::string address,
+                           std::function<void(std::vector<StoredCookie>)> done) override {
+        cookieReads.emplace_back(std::move(address), std::move(done));
+    }
+    void clearWebsiteData(std::function<bool(std::string_view)> belongs,
+                          std::function<void()> done) override {
+        clearings.emplace_back(std::move(belongs), std::move(done));
+    }
     void showUnresponsivePrompt(std::string_view) override { prompts.push_back("shown"); }
     void hideUnresponsivePrompt(std::string_view) override { prompts.push_back("hidden"); }
     void endPageProcess(std::string_view) override { ++pageProcessesEnded; }
@@ -84,6 +93,8 @@ class FakeBackend final : public desktop::Backend {
     std::vector<std::string> loaded;
     std::vector<std::pair<std::string, std::string>> offlinePages;
     std::vector<std::string> prompts;
+    std::vector<std::pair<std::string, std::function<void(std::vector<StoredCookie>)>>> cookieReads;
+    std::vector<std::pair<std::function<bool(std::string_view)>, std::function<void()>>> clearings;
     int pageProcessesEnded = 0;
 };
 

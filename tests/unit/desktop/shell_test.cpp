@@ -108,7 +108,7 @@ TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetwork
 TEST_F(ShellLifecycle, OnlyTheNetworksReturnRetriesAnOfflineWindowAtOnce) {
     shell.ready();
     shell.loadFailed("main", {.address = "https://app.example.com/desktop",
-                              .cause = LoadFailureCause::ConnectionFailed});
+                              .cause = LoadFailureCause::ConnectionRefused});
     shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
     ASSERT_EQ(backend.offlinePages.size(), 1u);
     shell.networkChanged(true);  // up all along
@@ -117,6 +117,47 @@ TEST_F(ShellLifecycle, OnlyTheNetworksReturnRetriesAnOfflineWindowAtOnce) {
     shell.networkChanged(true);
     shell.networkChanged(true);
     EXPECT_EQ(backend.loaded, std::vector<std::string>{"https://app.example.com/desktop"});
+}
+
+// A cookie bomb: the frontend is turned away, its cookies are past what servers take, and
+// the offline page says so; its button clears the frontend's site's data and nothing
+// else, then loads the app again, and presses at any other time do nothing.
+TEST_F(ShellLifecycle, TheWebsiteDataPageClearsTheSitesDataWhenItsButtonIsPressed) {
+    const std::string frontend = "https://app.example.com/desktop";
+    shell.ready();
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    EXPECT_EQ(shell.documentResponse("main", frontend, 431), PolicyDecision::Cancel);
+    shell.loadFailed("main", {.address = frontend, .cause = LoadFailureCause::Interrupted});
+    ASSERT_EQ(backend.cookieReads.size(), 1u);
+    EXPECT_EQ(backend.cookieReads[0].first, frontend);
+    EXPECT_TRUE(backend.offlinePages.empty()) << "shown before the cookies were read";
+    backend.cookieReads[0].second(
+        std::vector<StoredCookie>(400, {.nameBytes = 8, .valueBytes = 4000}));
+    ASSERT_EQ(backend.offlinePages.size(), 1u);
+    EXPECT_NE(backend.offlinePages[0].first.find("Clear Website Data"), std::string::npos);
+    ASSERT_EQ(backend.delayed.size(), 1u) << "attempts go on as for any offline page";
+
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    EXPECT_TRUE(backend.clearings.empty()) << "pressed before the page showed";
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, frontend);  // the offline page
+    shell.offlinePageAction("unknown", OfflinePageAction::ClearWebsiteData);
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    ASSERT_EQ(backend.clearings.size(), 1u) << "one clearing at a time";
+    const auto& belongs = backend.clearings[0].first;
+    EXPECT_TRUE(belongs("example.com"));
+    EXPECT_FALSE(belongs("example.org"));
+    EXPECT_FALSE(belongs("other.example.com"));
+
+    // The attempt that was waiting would send the same cookies: it no longer runs, and the
+    // app is loaded once the data is gone.
+    backend.delayed[0].second();
+    EXPECT_TRUE(backend.loaded.empty());
+    backend.clearings[0].second();
+    EXPECT_EQ(backend.loaded, std::vector<std::string>{frontend});
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, frontend);  // the app
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    EXPECT_EQ(backend.clearings.size(), 1u);
 }
 
 }  // namespace
