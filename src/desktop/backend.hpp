@@ -82,6 +82,9 @@ class EventSink {
     virtual void permissionRequested(std::string_view webViewLabel, PermissionKind kind,
                                      std::function<void(PermissionDecision)> answer) = 0;
 
+    // The web view's own request to print, from the engine's PDF viewer or a frame: allowed
+    // or not. The backend opens no print dialog of its own for a request it cancels.
+    virtual PolicyDecision printRequested(std::string_view webViewLabel) = 0;
     // The response to a navigation of the main frame, before it is shown: allowed or not.
     virtual PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                             int status) = 0;

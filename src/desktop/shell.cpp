@@ -5,6 +5,7 @@
 #include "app/fatal.hpp"
 #include "bridge/scripts/page_scripts.hpp"
 #include "desktop/asset_scheme.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "desktop/decision.hpp"
 #include "desktop/web_view_rules.hpp"
 
@@ -220,6 +221,14 @@ void Shell::permissionRequested(std::string_view webViewLabel, PermissionKind ki
                           const std::optional<std::vector<std::string>>& origins) {
             answer(origins ? decideAmongDocuments(*origins, isLocal) : PermissionDecision::Deny);
         });
+}
+
+PolicyDecision Shell::printRequested(std::string_view webViewLabel) {
+    const PolicyDecision decision = decidePrintRequest();
+    if (decision == PolicyDecision::Cancel) {
+        developerEvents_.printRefused(webViewLabel);
+    }
+    return decision;
 }
 
 PolicyDecision Shell::documentResponse(std::string_view webViewLabel, std::string_view address,

@@ -68,6 +68,7 @@ class Shell final : public desktop::EventSink {
     void sideButton(std::string_view webViewLabel, const desktop::SideButtonEvent& event) override;
     void permissionRequested(std::string_view webViewLabel, PermissionKind kind,
                              std::function<void(PermissionDecision)> answer) override;
+    PolicyDecision printRequested(std::string_view webViewLabel) override;
     PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                     int status) override;
     void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;

@@ -100,8 +100,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 // Returning TRUE keeps the engine's print dialog from opening; nothing is printed.
-gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, NativeWindow*) {
-    return desktop::decidePrintRequest() == desktop::PolicyDecision::Cancel;
+gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, NativeWindow* window) {
+    return window->sink().printRequested(window->label()) == desktop::PolicyDecision::Cancel;
 }
 
 desktop::PermissionKind permissionKind(WebKitPermissionRequest* request) {
