@@ -15,6 +15,7 @@
 #include "desktop/backend_events.hpp"
 #include "desktop/context_menu.hpp"
 #include "desktop/file_drag_tracker.hpp"
+#include "desktop/offline_page.hpp"
 #include "url/url.hpp"
 
 // The questions a backend may put to the portable core while it translates its toolkit's
@@ -30,7 +31,7 @@
 // a new window.
 namespace halvardine::desktop {
 
-// Navigations, responses and downloads (web_view_rules.cpp).
+// Navigations, responses, downloads and printing (web_view_rules.cpp).
 
 enum class NavigationKind {
     // A navigation of the page or a frame: link, form, script or redirect.
@@ -76,6 +77,13 @@ PolicyDecision decideResponse(const ResponseFacts& response);
 // goes straight to the web context's download-started). There is no download handler, so
 // it is always cancelled.
 PolicyDecision decideDownloadStarted();
+
+// The web view's own request to print (GTK: the web view's "print" signal), which the
+// engine makes for print() in a frame, where the bridge's print does not reach, and for the
+// Print button and Ctrl+P of its built-in PDF viewer. The shell prints nothing, so it is
+// always cancelled: the print dialog's "Print to File" would otherwise write the document
+// to disk past the refusal of downloads.
+PolicyDecision decidePrintRequest();
 
 // Upload fields (web_view_rules.cpp).
 
@@ -180,6 +188,10 @@ std::vector<std::string> spellCheckingLanguages(const LocaleVariables& variables
 // this decide, and reports the result as a DesktopThemeRead.
 Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkPrefersDark,
                        std::string_view themeName);
+
+// The shell's offline page (offline_page.cpp): the action a press of its button asks for
+// is readOfflinePageAction (offline_page.hpp, included here), from the name the backend's
+// script posted, the button's data-shell-action.
 
 // The fallback transport's messages (bridge/message_protocol.cpp).
 

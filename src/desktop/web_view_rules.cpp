@@ -30,13 +30,36 @@ PolicyDecision decideDownloadStarted() {
     return PolicyDecision::Cancel;
 }
 
-PermissionDecision decidePermission(PermissionKind kind, std::string_view pageAddress,
+PolicyDecision decidePrintRequest() {
+    return PolicyDecision::Cancel;
+}
+
+namespace {
+
+bool isLocalAddress(std::string_view address, const OriginPredicate& isLocalOrigin) {
+    const auto parsed = url::Url::parse(address);
+    return parsed && isLocalOrigin(*parsed);
+}
+
+}  // namespace
+
+PermissionDecision decidePermission(PermissionKind kind, std::string_view committedPage,
                                     const OriginPredicate& isLocalOrigin) {
     if (kind == PermissionKind::Other) {
         return PermissionDecision::Deny;
     }
-    const auto page = url::Url::parse(pageAddress);
-    return page && isLocalOrigin(*page) ? PermissionDecision::Grant : PermissionDecision::Deny;
+    return isLocalAddress(committedPage, isLocalOrigin) ? PermissionDecision::Grant
+                                                        : PermissionDecision::Deny;
+}
+
+PermissionDecision decideAmongDocuments(std::span<const std::string> documentOrigins,
+                                        const OriginPredicate& isLocalOrigin) {
+    const bool allLocal =
+        !documentOrigins.empty() &&
+        std::all_of(documentOrigins.begin(), documentOrigins.end(), [&](const std::string& origin) {
+            return isLocalAddress(origin, isLocalOrigin);
+        });
+    return allLocal ? PermissionDecision::Grant : PermissionDecision::Deny;
 }
 
 FileChooserOptions fileChooserOptions(const FileChooserFacts& facts) {

@@ -6,6 +6,7 @@
 #include "bridge/scripts/page_scripts.hpp"
 #include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
+#include "platform/gtk/gtk_offline_page_actions.hpp"
 #include "platform/gtk/gtk_page_redraws.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
@@ -15,9 +16,6 @@
 namespace halvardine::platform::gtk {
 namespace {
 
-// The script world in which the native message handler is registered. Only the
-// shell's relay script runs there, and only in the top frame.
-constexpr const char* kShellWorld = "halvardine-shell";
 // The web view's window, found again for every call the page makes: kept under a
 // quark, which spares looking the name up each time.
 GQuark windowKey() {
@@ -117,6 +115,7 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
                                                                            kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
     window.reservedShortcuts().watchCancelledKeys(manager, kShellWorld);
+    watchOfflinePageActions(window, manager, kShellWorld);
     addUserScript(manager, bridge::scripts::messagePortScript());
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);

@@ -7,6 +7,7 @@
 #include "platform/gtk/gtk_file_drags.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_page_context_menu.hpp"
+#include "platform/gtk/gtk_page_escape.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_side_buttons.hpp"
@@ -43,6 +44,7 @@ NativeWindow::NativeWindow(Backend& backend, const desktop::WindowSetup& setup,
     if (webView_ == nullptr) {
         throw std::runtime_error("failed to create the web view");
     }
+    pageEscape_ = std::make_unique<PageEscape>(*this);
     connectLoadFailures(*this);
     connectWebViewDecisions(*this);
     connectSideButtons(*this);
@@ -158,6 +160,7 @@ void NativeWindow::onDestroy(GtkWidget*, NativeWindow* window) {
 // first; WebKitGTK hands keys it did not use back to the window, and only then do
 // mnemonics and the menu's accelerators run.
 gboolean NativeWindow::onKeyPress(GtkWidget* widget, GdkEventKey* event, NativeWindow* window) {
+    window->pageEscape_->keyPressed(event);
     if (window->reservedShortcuts_->keyPressed(event)) {
         return TRUE;
     }
@@ -198,6 +201,7 @@ void NativeWindow::detach() {
         fileDrags_->detach();
     }
     pageProcess_->detach();
+    pageEscape_->detach();
     reservedShortcuts_->detach();
     g_signal_handlers_disconnect_by_data(widget_, this);
     g_signal_handlers_disconnect_by_data(webView_, this);
