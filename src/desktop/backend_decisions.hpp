@@ -15,6 +15,7 @@
 #include "desktop/backend_events.hpp"
 #include "desktop/context_menu.hpp"
 #include "desktop/file_drag_tracker.hpp"
+#include "desktop/page_keys.hpp"
 #include "url/url.hpp"
 
 // The questions a backend may put to the portable core while it translates its toolkit's
@@ -132,6 +133,10 @@ ScriptDialogAnswer answerScriptDialog(ScriptDialogKind kind);
 // separator only where it still divides two kept actions, once, so that removing entries
 // never leaves a separator at either end or two in a row.
 std::vector<std::size_t> keptContextMenuEntries(std::span<const ContextMenuAction> entries);
+
+// Keys the page saw (page_keys.cpp): readPageKey reads what the shell's key script
+// reported of a key the user pressed, and historyStepFor tells whether it moves through
+// the page's history (page_keys.hpp, included here).
 
 // The engine's limits and languages, set once for every web view (page_memory_limit.cpp,
 // spell_checking.cpp).
