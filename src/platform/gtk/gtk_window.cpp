@@ -7,6 +7,7 @@
 #include "platform/gtk/gtk_file_drags.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_page_context_menu.hpp"
+#include "platform/gtk/gtk_page_keys.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_side_buttons.hpp"
@@ -29,7 +30,8 @@ NativeWindow::NativeWindow(Backend& backend, const desktop::WindowSetup& setup,
                            GMenuModel* menuModel)
     : backend_(backend),
       label_(setup.settings.label),
-      reservedShortcuts_(std::make_unique<ReservedShortcuts>(*this)) {
+      reservedShortcuts_(std::make_unique<ReservedShortcuts>(*this)),
+      pageKeys_(std::make_unique<PageKeys>(*this)) {
     const app::WindowSettings& settings = setup.settings;
 
     // The default icon goes to every window that has none of its own; GTK keeps a
@@ -198,7 +200,7 @@ void NativeWindow::detach() {
         fileDrags_->detach();
     }
     pageProcess_->detach();
-    reservedShortcuts_->detach();
+    pageKeys_->detach();
     g_signal_handlers_disconnect_by_data(widget_, this);
     g_signal_handlers_disconnect_by_data(webView_, this);
     detachWebView(*this);

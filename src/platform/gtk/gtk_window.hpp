@@ -13,6 +13,7 @@ namespace halvardine::platform::gtk {
 
 class Backend;
 class FileDrags;
+class PageKeys;
 class PageProcess;
 class ReservedShortcuts;
 class WindowFacts;
@@ -22,8 +23,8 @@ class WindowFacts;
 //
 // Each feature that remembers something between the toolkit's signals keeps it in an
 // object of its own, which connects those signals and takes them away again in its
-// detach(): the reserved shortcuts, the window's facts, file drags, and the page's
-// process with its prompt. The features that remember nothing connect their signals to
+// detach(): what the page did with the user's keys, the window's facts, file drags, and
+// the page's process with its prompt. The features that remember nothing connect their signals to
 // the window and go with its own detach().
 class NativeWindow {
   public:
@@ -41,6 +42,7 @@ class NativeWindow {
     GtkApplication* application() const;
 
     ReservedShortcuts& reservedShortcuts() { return *reservedShortcuts_; }
+    PageKeys& pageKeys() { return *pageKeys_; }
     PageProcess& pageProcess() { return *pageProcess_; }
 
     // Developer builds only: whether anything hears what became of the page's context
@@ -68,6 +70,7 @@ class NativeWindow {
     WebKitWebView* webView_ = nullptr;
     bool fullscreen_ = false;
     std::unique_ptr<ReservedShortcuts> reservedShortcuts_;
+    std::unique_ptr<PageKeys> pageKeys_;
     std::unique_ptr<WindowFacts> facts_;
     // Only where the window's settings let files be dropped on it.
     std::unique_ptr<FileDrags> fileDrags_;
