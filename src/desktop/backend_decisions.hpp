@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/message_protocol.hpp"
+#include "desktop/address_handoff.hpp"
 #include "desktop/backend_events.hpp"
 #include "desktop/context_menu.hpp"
 #include "desktop/file_drag_tracker.hpp"
@@ -21,9 +22,11 @@
 // The questions a backend may put to the portable core while it translates its toolkit's
 // signals, all in one place. Each answers from plain facts the backend reads off the
 // toolkit, keeps nothing between calls and may be asked on the main thread at any time;
-// the backend carries the answer out and keeps no rules of its own. The one piece with
-// state a backend keeps is a FileDragTracker per window (file_drag_tracker.hpp, included
-// here), which orders the toolkit's drag signals into the facts the shell is told.
+// the backend carries the answer out and keeps no rules of its own. The two pieces with
+// state a backend keeps, one of each per window, are a FileDragTracker
+// (file_drag_tracker.hpp, included here), which orders the toolkit's drag signals into the
+// facts the shell is told, and an AddressHandoff (address_handoff.hpp), which tells which
+// mail and phone addresses the user followed.
 //
 // Two behaviours need no decision and live in a backend as absences: the document title
 // is never observed (the window keeps the title of its settings whatever the page sets),
@@ -53,7 +56,10 @@ using NavigationVeto = std::function<bool(const url::Url&)>;
 
 // Every navigation in the same view is allowed, to any origin and any scheme, and so is an
 // address that does not parse. There is no download handler and no new-window rule, so
-// downloads and new-window requests are cancelled.
+// downloads and new-window requests are cancelled. A mail or phone address, which no web
+// view can show, is allowed too, and its load fails and keeps the page; so that following
+// one is not a dead end, the backend's AddressHandoff (address_handoff.hpp, included here)
+// then hands it to the desktop when the user followed it in the main frame.
 PolicyDecision decideNavigation(const NavigationRequest& request,
                                 std::span<const NavigationVeto> vetoes = {});
 

@@ -107,6 +107,53 @@ class Downloads(AppTestCase):
         self.assertEqual(self.app_windows(), [window])
 
 
+class MailAndPhoneLinks(AppTestCase):
+    """A handler of the test's own, in the case's data directories, is the desktop's
+    handler for mailto: and tel:; it writes each address it is given to a file."""
+
+    start_page = "web_view/addresses.html"
+    MAIL = "mailto:accountant@example.com?subject=Receipts"
+    PHONE = "tel:+49301234567"
+
+    def prepare_pages(self):
+        self.opened = Path(self.workdir) / "opened.txt"
+        handler = Path(self.workdir) / "open-address"
+        handler.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
+        handler.chmod(0o755)
+        applications = Path(self.display.env["XDG_DATA_HOME"]) / "applications"
+        applications.mkdir(parents=True)
+        (applications / "halvardine-test-addresses.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Addresses\nNoDisplay=true\n"
+            f"Exec={handler} %u\nMimeType=x-scheme-handler/mailto;x-scheme-handler/tel;\n")
+        (Path(self.display.env["XDG_CONFIG_HOME"]) / "mimeapps.list").write_text(
+            "[Default Applications]\n"
+            "x-scheme-handler/mailto=halvardine-test-addresses.desktop\n"
+            "x-scheme-handler/tel=halvardine-test-addresses.desktop\n")
+
+    def opened_addresses(self, count):
+        def written():
+            lines = self.opened.read_text().splitlines() if self.opened.exists() else []
+            return [lines] if len(lines) >= count else None
+        return poll(written, DEFAULT_TIMEOUT, f"{count} addresses opened")[0]
+
+    def test_real_clicks_open_mail_and_phone_links_once_on_the_desktop_and_keep_the_page(self):
+        window = self.wait_for_window()
+        self.assertEqual(self.server.wait_for_result("loaded"), "made-up click")
+        width, height = self.window_size(window)
+        self.click(window, width // 4, height // 2)
+        self.assertEqual(self.server.wait_for_result("clicked"), "mail")
+        self.assertEqual(self.opened_addresses(1), [self.MAIL])
+        self.click(window, width * 3 // 4, height // 2)
+        self.assertEqual(self.server.wait_for_result("clicked", count=2), "phone")
+        # The page's own click opened nothing, and the mail link's second ask, from a timer
+        # its click started, nothing either: by the phone's turn it would have been written.
+        self.assertEqual(self.opened_addresses(2), [self.MAIL, self.PHONE])
+        tokens = heartbeat_tokens_after(self.server, 2)
+        self.assertEqual(len(tokens), 1, "the page went away or reloaded")
+        self.assertEqual(self.server.results_named("loaded"), ["made-up click"])
+        self.assertEqual(self.app_windows(), [window])
+
+
 class ScriptDialogs(AppTestCase):
     start_page = "web_view/dialogs.html"
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/gtk/gtk_address_handoff.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_file_chooser.hpp"
 #include "platform/gtk/gtk_file_drags.hpp"
@@ -45,6 +46,8 @@ NativeWindow::NativeWindow(Backend& backend, const desktop::WindowSetup& setup,
     if (webView_ == nullptr) {
         throw std::runtime_error("failed to create the web view");
     }
+    // Before the decisions and load failures, which take the signals it watches.
+    addressHandoff_ = std::make_unique<AddressHandoff>(*this);
     connectLoadFailures(*this);
     connectWebViewDecisions(*this);
     connectSideButtons(*this);
@@ -201,6 +204,7 @@ void NativeWindow::detach() {
     }
     pageProcess_->detach();
     pageKeys_->detach();
+    addressHandoff_->detach();
     g_signal_handlers_disconnect_by_data(widget_, this);
     g_signal_handlers_disconnect_by_data(webView_, this);
     detachWebView(*this);

@@ -11,6 +11,7 @@
 
 namespace halvardine::platform::gtk {
 
+class AddressHandoff;
 class Backend;
 class FileDrags;
 class PageKeys;
@@ -23,9 +24,9 @@ class WindowFacts;
 //
 // Each feature that remembers something between the toolkit's signals keeps it in an
 // object of its own, which connects those signals and takes them away again in its
-// detach(): what the page did with the user's keys, the window's facts, file drags, and
-// the page's process with its prompt. The features that remember nothing connect their signals to
-// the window and go with its own detach().
+// detach(): what the page did with the user's keys, the mail and phone addresses the user
+// follows, the window's facts, file drags, and the page's process with its prompt. The features
+// that remember nothing connect their signals to the window and go with its own detach().
 class NativeWindow {
   public:
     NativeWindow(Backend& backend, const desktop::WindowSetup& setup, GMenuModel* menuModel);
@@ -71,6 +72,7 @@ class NativeWindow {
     bool fullscreen_ = false;
     std::unique_ptr<ReservedShortcuts> reservedShortcuts_;
     std::unique_ptr<PageKeys> pageKeys_;
+    std::unique_ptr<AddressHandoff> addressHandoff_;
     std::unique_ptr<WindowFacts> facts_;
     // Only where the window's settings let files be dropped on it.
     std::unique_ptr<FileDrags> fileDrags_;
