@@ -92,6 +92,10 @@ struct FileChooserFacts {
     // The field asks for folders (a "webkitdirectory" input). WebKitGTK does not report
     // this, so its backend passes false.
     bool allowsFolders = false;
+    // The folder of this launch's last upload (uploadFolder), while it is still a folder.
+    std::optional<std::string_view> lastFolder;
+    // The user's home folder.
+    std::string_view homeFolder;
 };
 
 enum class ChooserAction { OpenFiles, SelectFolders };
@@ -101,12 +105,20 @@ struct FileChooserOptions {
     bool selectMultiple = false;
     // The dialog's title, where the desktop shows one.
     std::string_view title;
+    // The folder the dialog shows first.
+    std::string_view startFolder;
 };
 
 // The options of the desktop's open dialog, shown modally, for an upload field. Confirming answers
 // the field with the chosen paths; cancelling, or confirming nothing, answers it with none (GTK:
-// webkit_file_chooser_request_cancel).
+// webkit_file_chooser_request_cancel). The dialog opens where the user's files are, as a
+// browser's does: in the folder of the last upload of this launch, else in the home folder,
+// never in a list of recent files, which is empty on a new account.
 FileChooserOptions fileChooserOptions(const FileChooserFacts& facts);
+
+// The folder an upload took its files from, for the next dialog to open in: the one that
+// holds the first chosen path. Nothing when nothing was chosen or the path names no folder.
+std::optional<std::string> uploadFolder(std::span<const std::string> chosenPaths);
 
 // Script dialogs (web_view_rules.cpp).
 

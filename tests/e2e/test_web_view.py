@@ -232,6 +232,11 @@ class CaptureOnTheWayOut(WithOtherSite):
 class UploadFields(AppTestCase):
     start_page = "web_view/upload.html"
 
+    def prepare_pages(self):
+        self.home = Path(self.workdir) / "home"
+        self.home.mkdir()
+        self.display.env["HOME"] = str(self.home)
+
     def wait_for_windows(self, window, count, timeout=DEFAULT_TIMEOUT):
         """The app's visible windows beside the main one, once there are count of them."""
         def others():
@@ -244,6 +249,23 @@ class UploadFields(AppTestCase):
         top = self.window_size(window)[1] - field["innerHeight"]
         self.click(window, field["x"], field["y"] + top)
         return self.wait_for_windows(window, 1)[0]
+
+    def choose(self, window, field, typed):
+        """Opens the dialog and types a file's name into its location, as a path of its
+        own or relative to the folder the dialog shows, and opens it."""
+        dialog = self.open_chooser(window, field)
+        self.display.xdotool("windowfocus", "--sync", dialog)
+        self.display.xdotool("key", "ctrl+l")
+        self.display.xdotool("type", "--delay", "20", typed)
+        # The name typed may first be offered as a completion, which Return takes;
+        # the next Return opens it.
+        for _ in range(3):
+            self.display.xdotool("key", "Return")
+            try:
+                self.wait_for_windows(window, 0, timeout=3)
+                break
+            except TimedOut:
+                pass
 
     def test_upload_field_opens_a_modal_open_dialog_cancel_gives_none_and_confirm_the_file(self):
         window = self.wait_for_window()
@@ -261,17 +283,22 @@ class UploadFields(AppTestCase):
         self.assertEqual(self.server.wait_for_result("cancel"), [])
         self.wait_for_windows(window, 0)
 
-        dialog = self.open_chooser(window, field)
-        self.display.xdotool("windowfocus", "--sync", dialog)
-        self.display.xdotool("key", "ctrl+l")
-        self.display.xdotool("type", "--delay", "20", str(chosen))
-        # The name typed may first be offered as a completion, which Return takes;
-        # the next Return opens it.
-        for _ in range(3):
-            self.display.xdotool("key", "Return")
-            try:
-                self.wait_for_windows(window, 0, timeout=3)
-                break
-            except TimedOut:
-                pass
+        self.choose(window, field, str(chosen))
         self.assertEqual(self.server.wait_for_result("change"), [chosen.name])
+
+    def test_the_dialog_opens_at_home_first_then_where_the_last_upload_was(self):
+        # A file of the same name in both folders: the one a bare name opens tells which
+        # folder the dialog showed.
+        receipts = Path(self.workdir) / "receipts"
+        receipts.mkdir()
+        for folder in (self.home, receipts):
+            (folder / "statement.txt").write_text(folder.name)
+        (receipts / "march.txt").write_text("march")
+        window = self.wait_for_window()
+        field = self.server.wait_for_result("field")
+        for count, (typed, content) in enumerate(
+                (("statement.txt", "home"), (str(receipts / "march.txt"), "march"),
+                 ("statement.txt", "receipts")), start=1):
+            with self.subTest(typed=typed):
+                self.choose(window, field, typed)
+                self.assertEqual(self.server.wait_for_result("content", count=count), content)

@@ -132,6 +132,10 @@ desktop::EventSink& NativeWindow::sink() const {
     return *backend_.sink_;
 }
 
+std::string& NativeWindow::lastUploadFolder() const {
+    return backend_.lastUploadFolder_;
+}
+
 GtkApplication* NativeWindow::application() const {
     return backend_.application_.get();
 }

@@ -42,6 +42,9 @@ class NativeWindow {
     desktop::EventSink& sink() const;
     GtkApplication* application() const;
 
+    // The folder this launch last took an upload's files from; empty before the first.
+    // Every window shares it, and it outlives each of them.
+    std::string& lastUploadFolder() const;
     ReservedShortcuts& reservedShortcuts() { return *reservedShortcuts_; }
     PageKeys& pageKeys() { return *pageKeys_; }
     PageProcess& pageProcess() { return *pageProcess_; }
