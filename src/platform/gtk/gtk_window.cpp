@@ -19,10 +19,17 @@
 namespace halvardine::platform::gtk {
 namespace {
 
-GdkPixbuf* iconPixbuf(const app::WindowIcon& icon) {
-    return gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                    app::WindowIcon::kWidth, app::WindowIcon::kHeight,
-                                    app::WindowIcon::kWidth * 4, nullptr, nullptr);
+// The icon's images as pixbufs, smallest first. They read the program's own pixels and
+// copy none.
+GList* iconPixbufs(const app::WindowIcon& icon) {
+    GList* pixbufs = nullptr;
+    for (const app::WindowIconImage& image : icon.images) {
+        pixbufs =
+            g_list_prepend(pixbufs, gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB,
+                                                             TRUE, 8, image.size, image.size,
+                                                             image.size * 4, nullptr, nullptr));
+    }
+    return g_list_reverse(pixbufs);
 }
 
 }  // namespace
@@ -35,12 +42,12 @@ NativeWindow::NativeWindow(Backend& backend, const desktop::WindowSetup& setup,
       pageKeys_(std::make_unique<PageKeys>(*this)) {
     const app::WindowSettings& settings = setup.settings;
 
-    // The default icon goes to every window that has none of its own; GTK keeps a
-    // reference of its own to it.
-    g_autoptr(GdkPixbuf) icon = iconPixbuf(setup.icon);
-    if (icon != nullptr) {
-        gtk_window_set_default_icon(icon);
-    }
+    // The default icon goes to every window that has none of its own: every size, so that
+    // each window list picks the one it shows, also on a screen scaled twice. GTK keeps
+    // references of its own to them.
+    GList* icons = iconPixbufs(setup.icon);
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
 
     webView_ = createWebView(*this, setup, backend_.webContext(), backend_.mockCaptureDevices());
     if (webView_ == nullptr) {
