@@ -51,6 +51,7 @@ void onResponse(GtkNativeDialog* dialog, gint response, PendingChoice* pending) 
         *pending->lastFolder = std::move(*folder);
     }
     std::vector<const gchar*> paths;
+    paths.reserve(names.size() + 1);
     for (const std::string& name : names) {
         paths.push_back(name.c_str());
     }

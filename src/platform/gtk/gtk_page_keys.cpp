@@ -30,8 +30,8 @@ void PageKeys::onPageKey(WebKitUserContentManager*, WebKitJavascriptResult* resu
         self->window_.reservedShortcuts().pageCancelled(*key);
         return;
     }
-    // The engine's own history, rather than the page's history.back(): it works on every
-    // document, also one where the page's scripts do not run, and reaches the same entries.
+    // The engine's own history: the entries the page's history.back() reaches, without
+    // running script in the page, where it would count as a user gesture.
     const auto step = desktop::historyStepFor(*key);
     if (step == desktop::HistoryStep::Back) {
         webkit_web_view_go_back(self->window_.webView());

@@ -11,8 +11,9 @@
 // Only keys the user pressed count: a page can make up and dispatch key events of its
 // own, and cancelling a made-up Ctrl+Q must not quit the app, nor a made-up Alt+Left go
 // back. isTrusted is read in this world, where the page cannot redefine it.
-// A frame whose sandbox forbids scripts runs no listener, this one included; keys there
-// are never cancelled, and the window's shortcuts get them back from the engine.
+// A frame whose sandbox forbids scripts runs no listener, this one included: keys there
+// are never cancelled, and the window's shortcuts get them back from the engine, but the
+// history keys do nothing with the focus in such a frame.
 (function () {
     const handler = window.webkit.messageHandlers.pageKey;
     const post = handler.postMessage.bind(handler);
