@@ -1,6 +1,7 @@
 #include "desktop/web_view_rules.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "desktop/backend_decisions.hpp"
 
@@ -63,14 +64,28 @@ PermissionDecision decideAmongDocuments(std::span<const std::string> documentOri
 }
 
 FileChooserOptions fileChooserOptions(const FileChooserFacts& facts) {
+    const std::string_view startFolder = facts.lastFolder.value_or(facts.homeFolder);
     if (facts.allowsFolders) {
         return {.action = ChooserAction::SelectFolders,
                 .selectMultiple = facts.allowsMultiple,
-                .title = facts.allowsMultiple ? "Select Folders" : "Select Folder"};
+                .title = facts.allowsMultiple ? "Select Folders" : "Select Folder",
+                .startFolder = startFolder};
     }
     return {.action = ChooserAction::OpenFiles,
             .selectMultiple = facts.allowsMultiple,
-            .title = facts.allowsMultiple ? "Open Files" : "Open File"};
+            .title = facts.allowsMultiple ? "Open Files" : "Open File",
+            .startFolder = startFolder};
+}
+
+std::optional<std::string> uploadFolder(std::span<const std::string> chosenPaths) {
+    if (chosenPaths.empty()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = std::filesystem::path(chosenPaths.front()).parent_path();
+    if (folder.empty() || !folder.is_absolute()) {
+        return std::nullopt;
+    }
+    return folder.string();
 }
 
 ScriptDialogAnswer answerScriptDialog(ScriptDialogKind kind) {

@@ -7,8 +7,10 @@ from contextlib import closing
 from pathlib import Path
 
 import harness
-from harness import APPLICATION_ID, DEFAULT_TIMEOUT, FOREIGN_HOST, AppTestCase, poll
+from harness import (APPLICATION_ID, DEFAULT_TIMEOUT, FOREIGN_HOST, AppTestCase, poll,
+                     wait_until)
 from test_accessibility import AccessibleCase, objects
+from test_menu import window_state
 
 REFUSED = "Command {} not allowed by ACL"
 
@@ -185,6 +187,62 @@ class MadeUpReservedKeys(HostileCase):
         self.assertEqual(self.visible_windows(), [window])
         self.assertEqual(self.window_size(window), size)
         self.assert_still_serving()
+
+
+class ReservedKeysInFrames(AppTestCase):
+    """A real click puts the focus in a frame that cancels every key and lets no listener
+    after its own see it: one written in place (srcdoc) or one of another site. Quit,
+    Close Window and Full Screen act all the same, at once."""
+
+    start_page = "hostile/frame_keys.html"
+    other_site = True
+    launch = False
+    FRAMES = {"srcdoc": "about:", "other site": "https:"}
+
+    def focus_frame(self, frame):
+        """Starts the app with that frame and clicks into it; the frame's server."""
+        self.server.page_data["frame"] = "srcdoc" if frame == "srcdoc" else "other"
+        server = self.server if frame == "srcdoc" else self.other
+        ready = len(server.results_named("frame-ready"))
+        focused = len(server.results_named("frame-focused"))
+        self.app = self.start_app()
+        window = self.wait_for_window()
+        self.assertEqual(server.wait_for_result("frame-ready", count=ready + 1),
+                         self.FRAMES[frame])
+        width, height = self.window_size(window)
+        self.click(window, width // 2, height // 2)
+        server.wait_for_result("frame-focused", count=focused + 1)
+        return window, server
+
+    def press_cancelled(self, window, server, keys, key):
+        """Presses keys with the focus in the frame, once the frame has cancelled key."""
+        before = len(server.results_named("frame-cancelled"))
+        self.key(window, keys)
+        wait_until(lambda: key in server.results_named("frame-cancelled")[before:],
+                   DEFAULT_TIMEOUT, f"the frame cancelling {key}", server.condition)
+
+    def assert_cancelled_then_ended(self, window, server, keys, key):
+        self.press_cancelled(window, server, keys, key)
+        # At once: the frame neither hangs nor hands the key back, so nothing else would
+        # end the app within this time.
+        self.assertEqual(self.app.wait_for_exit(timeout=10), 0)
+
+    def test_quit_and_close_window_end_the_app_with_the_focus_in_the_frame(self):
+        for frame in self.FRAMES:
+            for keys, key in (("ctrl+q", "q"), ("ctrl+w", "w")):
+                with self.subTest(frame=frame, keys=keys):
+                    window, server = self.focus_frame(frame)
+                    self.assert_cancelled_then_ended(window, server, keys, key)
+
+    def test_full_screen_toggles_once_per_press_with_the_focus_in_the_frame(self):
+        for frame in self.FRAMES:
+            with self.subTest(frame=frame):
+                window, server = self.focus_frame(frame)
+                for full in (True, False):
+                    self.press_cancelled(window, server, "F11", "F11")
+                    poll(lambda: ("_NET_WM_STATE_FULLSCREEN" in window_state(self.display, window))
+                         == full, DEFAULT_TIMEOUT, f"full screen {'on' if full else 'off'}")
+                self.assert_cancelled_then_ended(window, server, "ctrl+q", "q")
 
 
 class WorkThatGrowsFasterThanItsInput(HostileCase):

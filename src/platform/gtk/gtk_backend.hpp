@@ -106,6 +106,8 @@ class Backend final : public desktop::Backend {
     std::unique_ptr<DesktopAppearance> appearance_;
     bool activated_ = false;
     int exitCode_ = 0;
+    // Where the upload fields' dialogs open, from the last upload on (gtk_file_chooser.cpp).
+    std::string lastUploadFolder_;
 };
 
 }  // namespace halvardine::platform::gtk

@@ -7,9 +7,9 @@
 #include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_offline_page_actions.hpp"
+#include "platform/gtk/gtk_page_keys.hpp"
 #include "platform/gtk/gtk_page_redraws.hpp"
 #include "platform/gtk/gtk_ref.hpp"
-#include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
@@ -114,7 +114,7 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc",
                                                                            kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
-    window.reservedShortcuts().watchCancelledKeys(manager, kShellWorld);
+    window.pageKeys().watch(manager);
     watchOfflinePageActions(window, manager, kShellWorld);
     addUserScript(manager, bridge::scripts::messagePortScript());
     for (const std::string& script : setup.userScripts) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/backend_decisions.hpp"
@@ -137,6 +139,33 @@ TEST(FileChooser, OptionsFollowWhatTheFieldAllows) {
         const FileChooserOptions options = fileChooserOptions(row.facts);
         EXPECT_EQ(options.action, row.action);
         EXPECT_EQ(options.selectMultiple, row.multiple);
+    }
+}
+
+TEST(FileChooser, OpensInTheLastUploadsFolderElseAtHome) {
+    EXPECT_EQ(fileChooserOptions({.homeFolder = "/home/ada"}).startFolder, "/home/ada");
+    EXPECT_EQ(fileChooserOptions({.lastFolder = "/home/ada/Receipts", .homeFolder = "/home/ada"})
+                  .startFolder,
+              "/home/ada/Receipts");
+    EXPECT_EQ(fileChooserOptions(
+                  {.allowsFolders = true, .lastFolder = "/media/usb", .homeFolder = "/home/ada"})
+                  .startFolder,
+              "/media/usb");
+
+    struct Row {
+        std::vector<std::string> chosen;
+        std::optional<std::string> folder;
+    };
+    for (const Row& row : {
+             Row{{"/home/ada/Receipts/march.pdf", "/tmp/other.pdf"}, "/home/ada/Receipts"},
+             Row{{"/statement.pdf"}, "/"},
+             Row{{"/home/ada/tax return 2026.txt"}, "/home/ada"},
+             Row{{}, std::nullopt},
+             Row{{"relative.pdf"}, std::nullopt},
+             Row{{""}, std::nullopt},
+         }) {
+        EXPECT_EQ(uploadFolder(row.chosen), row.folder)
+            << (row.chosen.empty() ? "" : row.chosen.front());
     }
 }
 
