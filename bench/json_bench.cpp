@@ -68,27 +68,30 @@ PendingBody pendingBody(const std::string& body) {
         readSchemeHeaders(std::move(request), WebViewState::Alive, origins));
 }
 
-void reportSize(benchmark::State& state, std::size_t bytes, std::size_t heapPeak) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-    state.counters["heap_per_byte"] = static_cast<double>(heapPeak) / static_cast<double>(bytes);
-}
-
-// Each iteration copies the body into the request first, as the web-view layer hands
-// it over; at memory speed that copy is a small part of the time.
-void readBody(benchmark::State& state, const std::string& body) {
-    const PendingBody pending = pendingBody(body);
+// Runs one read per iteration, each of which must give a call record, and reports the
+// bytes read and the most heap one read held, per byte of its input.
+template <typename Read>
+void measureReads(benchmark::State& state, std::size_t bytes, Read read) {
     std::size_t heapPeak = 0;
     for (auto _ : state) {
         const bench::HeapPeak peak;
-        auto outcome = readSchemeBody(pending);
+        auto outcome = read();
         if (!std::holds_alternative<CallRecord>(outcome)) {
-            state.SkipWithError("the body was refused");
+            state.SkipWithError("the call was refused");
             return;
         }
         benchmark::DoNotOptimize(outcome);
         heapPeak = peak.bytes();
     }
-    reportSize(state, body.size(), heapPeak);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["heap_per_byte"] = static_cast<double>(heapPeak) / static_cast<double>(bytes);
+}
+
+// Each read copies the body into the request first, as the web-view layer hands it
+// over; at memory speed that copy is a small part of the time.
+void readBody(benchmark::State& state, const std::string& body) {
+    const PendingBody pending = pendingBody(body);
+    measureReads(state, body.size(), [&] { return readSchemeBody(pending); });
 }
 
 void readMessage(benchmark::State& state, const std::string& payload) {
@@ -100,18 +103,7 @@ void readMessage(benchmark::State& state, const std::string& payload) {
         .invokeKey = "Hx4.k9!zQ0ab&Lm2]wPc",
     };
     url::LastParsedUrl frames;
-    std::size_t heapPeak = 0;
-    for (auto _ : state) {
-        const bench::HeapPeak peak;
-        auto outcome = readScriptMessage(message, frames);
-        if (!std::holds_alternative<CallRecord>(outcome)) {
-            state.SkipWithError("the message was refused");
-            return;
-        }
-        benchmark::DoNotOptimize(outcome);
-        heapPeak = peak.bytes();
-    }
-    reportSize(state, message.text.size(), heapPeak);
+    measureReads(state, message.text.size(), [&] { return readScriptMessage(message, frames); });
 }
 
 void SchemeBodyLedgerRows(benchmark::State& state) {

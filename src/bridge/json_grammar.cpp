@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "url/ascii.hpp"
+#include "url/utf8.hpp"
+
 namespace halvardine::bridge {
 namespace {
 
@@ -11,10 +14,6 @@ bool isWhiteSpace(char c) {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // What the reader expects next. Containers are held on a stack of their own, so that
@@ -238,7 +237,7 @@ class GrammarReader {
         }
         ++position_;
         for (int i = 0; i < 4; ++i) {
-            if (!isHexDigit(peek())) {
+            if (!url::hexDigitValue(peek())) {
                 fail(JsonFault::InvalidEscape, atEnd() ? position_ : start);
                 return false;
             }
@@ -247,28 +246,15 @@ class GrammarReader {
         return true;
     }
 
-    // One well-formed UTF-8 sequence of two to four bytes: no overlong forms, no
-    // surrogates, nothing past U+10FFFF.
+    // One well-formed UTF-8 sequence of two to four bytes.
     bool utf8() {
-        const auto lead = static_cast<unsigned char>(text_[position_]);
-        std::size_t continuations = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            continuations = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            continuations = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            continuations = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
+        const auto [length, low, high] =
+            url::utf8Lead(static_cast<unsigned char>(text_[position_]));
+        if (length < 2) {
             fail(JsonFault::InvalidUtf8);
             return false;
         }
-        for (std::size_t i = 1; i <= continuations; ++i) {
+        for (std::size_t i = 1; i < length; ++i) {
             const std::size_t at = position_ + i;
             const auto next = at < text_.size() ? static_cast<unsigned char>(text_[at]) : 0;
             if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
@@ -276,7 +262,7 @@ class GrammarReader {
                 return false;
             }
         }
-        position_ += continuations + 1;
+        position_ += length;
         return true;
     }
 

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "url/ascii.hpp"
+#include "url/utf8.hpp"
+
 namespace halvardine::bridge {
 namespace {
 
@@ -70,30 +73,10 @@ simdjson::error_code valueText(simdjson::ondemand::value value, JsonKind kind,
     return error;
 }
 
-void appendUtf8(std::string& out, std::uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (codePoint >> 18));
-        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 std::uint32_t hexValue(std::string_view digits) {
     std::uint32_t value = 0;
     for (const char c : digits) {
-        const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(c));
-        const std::uint32_t digit = byte <= '9' ? byte - '0' : (byte | 0x20) - 'a' + 10;
-        value = value * 16 + digit;
+        value = value * 16 + static_cast<std::uint32_t>(url::hexDigitValue(c).value_or(0));
     }
     return value;
 }
@@ -182,7 +165,8 @@ std::string jsonStringValue(std::string_view quoted, LoneSurrogates loneSurrogat
             }
         }
         const bool lone = isHighSurrogate(unit) || isLowSurrogate(unit);
-        appendUtf8(value, lone && loneSurrogates == LoneSurrogates::Replaced ? 0xFFFD : unit);
+        url::appendUtf8(value,
+                        lone && loneSurrogates == LoneSurrogates::Replaced ? U'\uFFFD' : unit);
     }
     return value;
 }
