@@ -4,7 +4,9 @@
 // under the XDG directories, the "ipc" scheme registered as secure and CORS-enabled,
 // an "ipc" message handler), answers every call on either transport with the same
 // refusal the app sends, naming the command called, and loads the address named on
-// its command line. A message is answered through the engine's reply to it, or, given
+// its command line. It leaves the engine to draw the page in its own accelerated mode,
+// as the app does on every screen, so that memory and frames compare like with like.
+// A message is answered through the engine's reply to it, or, given
 // --answer-by-script, by a script evaluated in the page. It runs until it is ended
 // (SIGTERM or SIGINT) or its window is closed, and prints nothing unless
 // BARE_WEB_VIEW_COUNT_METHODS is set in its environment: it then prints at exit how

@@ -19,6 +19,10 @@ private X display, against the same local page (bench/pages/desktop.html):
   while it loads the bridge: 300 calls kept in flight (also with 64 KiB bodies, which
   the app parses on its worker threads), 1 MiB bodies back to back, and refusals as
   long as each transport answers, through a command name as long.
+- input: key repeat in a long grid, typing into a rich-text editor and the mouse
+  wheel over a long document, sent through the window system, on an X11 screen
+  without a compositing manager, one with a compositing manager, and on Wayland
+  (see input.py);
 - soak: a long session in one launch, many refused calls per transport and then many
   navigations within the app: the growth of each program's own process, of its page's
   process and of the whole tree.
@@ -36,6 +40,7 @@ import tempfile
 from pathlib import Path
 
 from frames import measure_frames, print_frames
+from input import SCREENS, measure_input, open_screens, print_input
 from latency import measure_latency, print_latency
 from session import (Display, PageServer, argument_parser, build, end_session, load_average,
                      prime)
@@ -71,6 +76,13 @@ def main():
                         help="seconds of each load while the frames are watched")
     parser.add_argument("--resizes", type=int, default=3,
                         help="resizes of the window during each load")
+    parser.add_argument("--input", type=int, default=3, metavar="ROUNDS",
+                        help="rounds of key repeat, typing and the wheel: a launch per program "
+                             "and screen in each (0: none)")
+    parser.add_argument("--input-screens", default=",".join(SCREENS), metavar="LIST",
+                        help="the screens the input is sent on, of " + ", ".join(SCREENS))
+    parser.add_argument("--hold-seconds", type=float, default=3.0,
+                        help="seconds the Down key is held in the grid")
     parser.add_argument("--bare-answers", choices=("reply", "script"), default="reply",
                         help="how the bare web view answers a message: through the engine's "
                              "reply to it (as the app does), or by a script it evaluates in "
@@ -97,6 +109,15 @@ def main():
         latency = measure_latency(programs, env, server, args.latency) if args.latency else None
         frames = (measure_frames(programs, display, env, server, args.frames,
                                  args.frame_seconds, args.resizes) if args.frames else None)
+        input_samples = None
+        if args.input:
+            screens = open_screens(args.input_screens.split(","), workdir, build_dir)
+            try:
+                input_samples = measure_input(programs, screens, server, args.input,
+                                              args.hold_seconds)
+            finally:
+                for screen in screens:
+                    screen.close()
         # The bare web view's growth shows what the engine itself keeps over as many calls.
         soak = {name: measure_soak(programs[name], env, server, args.soak, args.navigations)
                 for name in ("app", "bare")} if args.soak or args.navigations else None
@@ -107,6 +128,8 @@ def main():
             print_latency(*latency, args.latency)
         if frames:
             print_frames(*frames, args.frames, args.frame_seconds)
+        if input_samples:
+            print_input(input_samples, args.input, args.hold_seconds)
         for name, rows in (soak or {}).items():
             print_soak(name, rows)
         print(f"\nload average after: {load}")

@@ -36,7 +36,7 @@ struct Bench {
                                   .successCallback = 1,
                                   .errorCallback = 2,
                                   .pageUrl = page,
-                                  .body = nlohmann::json(nullptr),
+                                  .body = bridge::JsonText{"null"},
                                   .invokeKey = std::string(kInvokeKey)};
     }
 

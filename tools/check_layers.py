@@ -25,6 +25,7 @@ from pathlib import Path
 
 # The outside libraries some layers may see, as the check names them.
 ICU = "ICU"
+SIMDJSON = "simdjson"
 TOOLKIT = "GLib, GTK, WebKit or the windowing system"
 
 # The layers from the bottom up: a layer may include its own headers and those of the
@@ -32,7 +33,7 @@ TOOLKIT = "GLib, GTK, WebKit or the windowing system"
 LAYERS = (
     ("url", {ICU}),
     ("app", set()),
-    ("bridge", set()),
+    ("bridge", {SIMDJSON}),
     ("policy", set()),
     ("desktop", set()),
     ("platform/gtk", {TOOLKIT}),
@@ -45,8 +46,9 @@ PORTABLE_TESTS = {"tests/unit": "the unit tests", "tests/fuzz": "the fuzz target
 TOP = len(LAYERS)
 DESKTOP = [name for name, _ in LAYERS].index("desktop")
 
-# ICU's headers are all in one folder of their own.
+# ICU's headers are all in one folder of their own; simdjson's is one file.
 ICU_FOLDERS = {"unicode"}
+SIMDJSON_HEADERS = {"simdjson.h"}
 # Headers of the toolkit and of the windowing systems beneath it, which are in the
 # system's main include folder rather than one the toolkit's packages name.
 TOOLKIT_NAMES = re.compile(r"(gtk|gdk|gdk-pixbuf|glib|gio|gobject|gmodule|webkit2?|"
@@ -98,6 +100,8 @@ class Libraries:
         first = header.split("/", 1)[0]
         if first in ICU_FOLDERS:
             return ICU
+        if header in SIMDJSON_HEADERS:
+            return SIMDJSON
         if TOOLKIT_NAMES.match(header) or any((folder / header).exists()
                                               for folder in self.toolkit_folders):
             return TOOLKIT

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,8 +12,17 @@ namespace halvardine::bridge {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A call's arguments: a JSON value, or the raw bytes of an octet-stream request.
-using CallBody = std::variant<nlohmann::json, Bytes>;
+// A call's JSON arguments as the page wrote them: the text of one JSON value, checked
+// (bridge/json_check.hpp) and carried on as it came. No command the gate lets through
+// reads arguments, so none is spent on building a value; one that needs a value builds
+// it from the text.
+struct JsonText {
+    std::string text;
+    bool operator==(const JsonText&) const = default;
+};
+
+// A call's arguments: JSON text, or the raw bytes of an octet-stream request.
+using CallBody = std::variant<JsonText, Bytes>;
 
 // One page call as either transport hands it to the gate.
 struct CallRecord {

@@ -1,16 +1,22 @@
 #include "bridge/message_protocol.hpp"
 
-#include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bridge/command_key.hpp"
+#include "bridge/json_check.hpp"
+#include "bridge/json_members.hpp"
 #include "bridge/wire_format.hpp"
 
 namespace halvardine::bridge {
 namespace {
 
 using nlohmann::json;
+
+// What the page is told when the walk over its checked message could not be made, which
+// happens only when the memory for it was not to be had.
+constexpr std::string_view kUnreadMessage = "the shell could not read the message: out of memory";
 
 bool isHeaderName(std::string_view name) {
     constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
@@ -32,50 +38,48 @@ bool isHeaderValue(std::string_view value) {
     return value.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
 
-// Reads the members of a parsed message in a fixed order. The first problem is
-// kept as the description for the page's console; reads after it return empty
-// values that are never used.
+// The members of a message the shell reads, each the last of its name in the text, as
+// JSON.parse keeps it.
+struct MessageMembers {
+    std::optional<JsonMember> cmd;
+    std::optional<JsonMember> callback;
+    std::optional<JsonMember> error;
+    std::optional<JsonMember> payload;
+    std::optional<JsonMember> options;
+};
+
+// Reads the members of a checked message in a fixed order. The first problem is kept as
+// the description for the page's console; reads after it return empty values that are
+// never used.
 class MessageReader {
   public:
-    explicit MessageReader(json& message) : message_(message) {}
+    MessageReader(const PaddedText& checked, MessageMembers members)
+        : checked_(checked), members_(std::move(members)) {}
 
     const std::optional<std::string>& failure() const { return failure_; }
 
     // The command key, or nothing when it is longer than kMaxCommandKeyBytes: a longer
-    // one is left where it is, never copied, and its call is refused once its callback
-    // ids are read.
+    // one is not copied, and its call is refused once its callback ids are read. An
+    // escape of six characters is the most text that decodes to one byte, so a member
+    // longer than six times the bound is not decoded at all.
     std::optional<std::string> commandKey() {
-        const json* value = required("cmd");
-        if (value != nullptr && !value->is_string()) {
-            fail("invalid type for `cmd`: expected a string");
+        const auto& cmd = members_.cmd;
+        if (cmd && cmd->kind == JsonKind::String &&
+            cmd->text.size() > 6 * kMaxCommandKeyBytes + 2) {
+            return std::nullopt;
         }
-        if (failure_) {
-            return std::string();
-        }
-        const auto& key = value->get_ref<const std::string&>();
+        std::string key = text("cmd", cmd);
         if (key.size() > kMaxCommandKeyBytes) {
             return std::nullopt;
         }
         return key;
     }
+    std::uint32_t successCallback() { return callbackId("callback", members_.callback); }
+    std::uint32_t errorCallback() { return callbackId("error", members_.error); }
 
-    // Integers without a sign are read as unsigned; anything else (negative,
-    // fractional, text) is not a callback id.
-    std::uint32_t callbackId(std::string_view name) {
-        const json* value = required(name);
-        if (value != nullptr &&
-            (!value->is_number_unsigned() ||
-             value->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())) {
-            fail("invalid type for `" + std::string(name) +
-                 "`: expected an unsigned 32-bit integer");
-        }
-        return failure_ ? 0 : static_cast<std::uint32_t>(value->get<std::uint64_t>());
-    }
-
-    // Any JSON value; an absent payload is null.
-    json payload() {
-        const auto found = message_.find("payload");
-        return found == message_.end() ? json(nullptr) : std::move(*found);
+    // Any JSON value, as its text; an absent payload is null.
+    JsonText payload() const {
+        return JsonText{members_.payload ? std::string(members_.payload->text) : "null"};
     }
 
     // options: absent or null, or an object whose headers (a map from text to
@@ -83,64 +87,125 @@ class MessageReader {
     // type but changes nothing here: the page has already chosen this transport.
     HeaderMap headers() {
         HeaderMap headers;
-        const json* options = optional(message_, "options");
-        if (options == nullptr || options->is_null()) {
+        const auto& options = members_.options;
+        if (failure_ || !options || options->kind == JsonKind::Null) {
             return headers;
         }
-        if (!options->is_object()) {
+        if (options->kind != JsonKind::Object) {
             fail("invalid type for `options`: expected an object or null");
             return headers;
         }
-        if (const json* blocked = optional(*options, "customProtocolIpcBlocked");
-            blocked != nullptr && !blocked->is_boolean()) {
+        std::optional<JsonMember> blocked;
+        std::optional<JsonMember> entries;
+        const bool walked = walk(options->text, [&](JsonMember member) {
+            if (member.name == "customProtocolIpcBlocked") {
+                blocked = std::move(member);
+            } else if (member.name == "headers") {
+                entries = std::move(member);
+            }
+            return MemberWalk::Continue;
+        });
+        if (!walked) {
+            return headers;
+        }
+        if (blocked && blocked->kind != JsonKind::Boolean) {
             fail("invalid type for `options.customProtocolIpcBlocked`: expected a boolean");
             return headers;
         }
-        const json* entries = optional(*options, "headers");
-        if (entries == nullptr) {
+        if (!entries) {
             return headers;
         }
-        if (!entries->is_object()) {
+        if (entries->kind != JsonKind::Object) {
             fail("invalid type for `options.headers`: expected an object");
             return headers;
         }
-        if (entries->size() > kMaxCallHeaders) {
+        return headersFrom(*entries);
+    }
+
+  private:
+    // The headers of `options.headers`, an object.
+    HeaderMap headersFrom(const JsonMember& entries) {
+        HeaderMap headers;
+        // Each name once, with the last value given for it, in the order of the names'
+        // bytes, which decides which header a failure names. Past the most headers
+        // read, the rest of the names cannot change the outcome, and are not read.
+        std::map<std::string, JsonMember> byName;
+        if (!walk(entries.text, [&](JsonMember member) {
+                std::string name = member.name;
+                byName.insert_or_assign(std::move(name), std::move(member));
+                return byName.size() > kMaxCallHeaders ? MemberWalk::Stop : MemberWalk::Continue;
+            })) {
+            return headers;
+        }
+        if (byName.size() > kMaxCallHeaders) {
             fail("too many headers in `options.headers`: at most " +
                  std::to_string(kMaxCallHeaders) + " are read");
             return headers;
         }
         // On the scheme transport the page's Headers would have refused such
         // entries; here they fail the message rather than reach the gate.
-        for (const auto& [name, value] : entries->items()) {
+        for (const auto& [name, member] : byName) {
             if (!isHeaderName(name)) {
                 fail("invalid header name " + dumpLenient(json(name)) + " in `options.headers`");
                 return headers;
             }
-            if (!value.is_string() || !isHeaderValue(value.get_ref<const std::string&>())) {
+            std::string value = member.kind == JsonKind::String
+                                    ? jsonStringValue(member.text, LoneSurrogates::Replaced)
+                                    : std::string();
+            if (member.kind != JsonKind::String || !isHeaderValue(value)) {
                 fail("invalid value for header " + dumpLenient(json(name)) +
                      " in `options.headers`: expected a string");
                 return headers;
             }
-            headers.set(name, value.get<std::string>());
+            headers.set(name, std::move(value));
         }
         return headers;
     }
 
-  private:
-    static const json* optional(const json& object, std::string_view name) {
-        const auto found = object.find(name);
-        return found == object.end() ? nullptr : &*found;
+    std::string text(std::string_view name, const std::optional<JsonMember>& member) {
+        if (!required(name, member)) {
+            return {};
+        }
+        if (member->kind != JsonKind::String) {
+            fail("invalid type for `" + std::string(name) + "`: expected a string");
+            return {};
+        }
+        return jsonStringValue(member->text, LoneSurrogates::Replaced);
     }
 
-    const json* required(std::string_view name) {
+    // Integers without a sign, fraction or exponent are callback ids, up to the
+    // largest unsigned 32-bit one; anything else (negative, fractional, text) is not.
+    std::uint32_t callbackId(std::string_view name, const std::optional<JsonMember>& member) {
+        if (!required(name, member)) {
+            return 0;
+        }
+        const auto id =
+            member->kind == JsonKind::Number ? parseDecimalU32(member->text) : std::nullopt;
+        if (!id) {
+            fail("invalid type for `" + std::string(name) +
+                 "`: expected an unsigned 32-bit integer");
+            return 0;
+        }
+        return *id;
+    }
+
+    bool required(std::string_view name, const std::optional<JsonMember>& member) {
         if (failure_) {
-            return nullptr;
+            return false;
         }
-        const json* value = optional(message_, name);
-        if (value == nullptr) {
+        if (!member) {
             fail("missing field `" + std::string(name) + "`");
+            return false;
         }
-        return value;
+        return true;
+    }
+
+    bool walk(std::string_view object, const std::function<MemberWalk(JsonMember)>& visit) {
+        if (!forEachMember(checked_, object, visit)) {
+            fail(std::string(kUnreadMessage));
+            return false;
+        }
+        return true;
     }
 
     void fail(std::string description) {
@@ -149,9 +214,43 @@ class MessageReader {
         }
     }
 
-    json& message_;
+    const PaddedText& checked_;
+    MessageMembers members_;
     std::optional<std::string> failure_;
 };
+
+// Reads the members of a checked message that the shell takes, and skips the rest.
+std::optional<MessageMembers> readMembers(const PaddedText& checked, std::string_view object) {
+    MessageMembers members;
+    const auto slot = [&members](std::string_view name) -> std::optional<JsonMember>* {
+        if (name == "cmd") {
+            return &members.cmd;
+        }
+        if (name == "callback") {
+            return &members.callback;
+        }
+        if (name == "error") {
+            return &members.error;
+        }
+        if (name == "payload") {
+            return &members.payload;
+        }
+        if (name == "options") {
+            return &members.options;
+        }
+        return nullptr;
+    };
+    const bool walked = forEachMember(checked, object, [&](JsonMember member) {
+        if (auto* kept = slot(member.name)) {
+            *kept = std::move(member);
+        }
+        return MemberWalk::Continue;
+    });
+    if (!walked) {
+        return std::nullopt;
+    }
+    return members;
+}
 
 }  // namespace
 
@@ -183,21 +282,25 @@ ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastPar
         return EvaluateScript{consoleErrorScript("message is larger than the limit of " +
                                                  std::to_string(kMaxMessageBytes) + " bytes")};
     }
-    // Parsing the whole text as one value makes anything but white space after
-    // the message a parse error.
-    json message;
-    try {
-        message = json::parse(posted.text);
-    } catch (const json::exception& error) {
-        return EvaluateScript{consoleErrorScript(error.what())};
+    // Checking the whole text as one value makes anything but white space after the
+    // message a fault; the members are read only from text that passed.
+    const PaddedText text(posted.text);
+    const auto checked = checkJson(text);
+    if (const auto* error = std::get_if<JsonError>(&checked)) {
+        return EvaluateScript{consoleErrorScript(describeJsonError(*error))};
     }
-    if (!message.is_object()) {
+    const std::string_view value = std::get<std::string_view>(checked);
+    if (!value.starts_with('{')) {
         return EvaluateScript{consoleErrorScript("invalid type: expected a JSON object")};
     }
-    MessageReader reader(message);
+    auto members = readMembers(text, value);
+    if (!members) {
+        return EvaluateScript{consoleErrorScript(kUnreadMessage)};
+    }
+    MessageReader reader(text, std::move(*members));
     std::optional<std::string> commandKey = reader.commandKey();
-    const std::uint32_t successCallback = reader.callbackId("callback");
-    const std::uint32_t errorCallback = reader.callbackId("error");
+    const std::uint32_t successCallback = reader.successCallback();
+    const std::uint32_t errorCallback = reader.errorCallback();
     HeaderMap headers = reader.headers();
     if (reader.failure()) {
         return EvaluateScript{consoleErrorScript(*reader.failure())};

@@ -1,9 +1,9 @@
 #include "bridge/scheme_protocol.hpp"
 
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "bridge/command_key.hpp"
+#include "bridge/json_check.hpp"
 #include "bridge/wire_format.hpp"
 #include "url/ascii.hpp"
 #include "url/percent_encoding.hpp"
@@ -196,14 +196,19 @@ Checked<CallBody> readBody(const ContentType& contentType, Bytes body, bool over
         return CallBody{std::move(body)};
     }
     if (std::holds_alternative<JsonContent>(contentType)) {
+        // The page's bridge sends no body for a call without arguments.
         if (body.empty()) {
-            return CallBody{nlohmann::json::object()};
+            return CallBody{JsonText{"{}"}};
         }
-        try {
-            return CallBody{nlohmann::json::parse(body.begin(), body.end())};
-        } catch (const nlohmann::json::exception& error) {
-            return Failure{error.what()};
+        const PaddedText text(
+            std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        // The body's bytes go as soon as they are copied: a large body is not held twice.
+        body = Bytes();
+        const auto checked = checkJson(text);
+        if (const auto* error = std::get_if<JsonError>(&checked)) {
+            return Failure{describeJsonError(*error)};
         }
+        return CallBody{JsonText{std::string(std::get<std::string_view>(checked))}};
     }
     const std::string shown = std::holds_alternative<AnyContent>(contentType)
                                   ? std::string("*/*")

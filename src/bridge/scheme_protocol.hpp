@@ -23,8 +23,8 @@ inline constexpr std::string_view kSchemeName = "ipc";
 
 // Request bodies above this size are refused, and the web-view layer reads none of
 // them. A call's arguments are small JSON values or the bytes of one document; 16 MiB
-// is far above any of them, and keeps what one request can cost the shell (its copy,
-// and the parsed value, which takes several times the text) to a bounded amount.
+// is far above any of them, and keeps what one request can cost the shell (its copies,
+// and the check's buffers, which take several times the text) to a bounded amount.
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
 
 // A request's body as the web-view layer reads it, never more than kMaxBodyBytes of it.
@@ -94,7 +94,7 @@ using SchemeHeadersOutcome = std::variant<SchemeResponse, PendingBody>;
 SchemeHeadersOutcome readSchemeHeaders(SchemeRequest request, WebViewState webView,
                                        url::LastParsedUrl& origins);
 
-// JSON bodies above this size are parsed off the main thread: parsing takes time in
+// JSON bodies above this size are checked off the main thread: the check takes time in
 // proportion to the text, and a page may send many.
 inline constexpr std::size_t kInlineParseBytes = std::size_t{64} << 10;
 bool parsesLargeBody(const PendingBody& pending);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,17 +72,28 @@ class EventSink {
     virtual void pageLoad(std::string_view webViewLabel, PageLoadEvent event, std::string url) = 0;
     // A press or release of the mouse's back or forward button over the page.
     virtual void sideButton(std::string_view webViewLabel, const SideButtonEvent& event) = 0;
-    // Whether the page a web view shows may use the camera or microphone. The engine's
-    // request names no origin, and the web view's address already names the next page
-    // while a load is under way, so the shell judges the page whose load it last saw
-    // committed (pageLoad "started").
-    virtual bool mediaCaptureAllowed(std::string_view webViewLabel) = 0;
+    // A page asked for a permission: the camera, the microphone, the screen, the names of
+    // the capture devices, the pointer or anything else. The engine's request names neither
+    // the page nor the frame that asks, and the web view's address already names the next
+    // page while a load is under way, so the shell judges the page whose load it last saw
+    // committed (pageLoad "started"), and then every document the web view shows
+    // (Backend::readDocumentOrigins). It answers through `answer` once, on the main thread,
+    // now or later; the backend holds the engine's request until then.
+    virtual void permissionRequested(std::string_view webViewLabel, PermissionKind kind,
+                                     std::function<void(PermissionDecision)> answer) = 0;
 
+    // The web view's own request to print, from the engine's PDF viewer or a frame: allowed
+    // or not. The backend opens no print dialog of its own for a request it cancels.
+    virtual PolicyDecision printRequested(std::string_view webViewLabel) = 0;
     // The response to a navigation of the main frame, before it is shown: allowed or not.
     virtual PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                             int status) = 0;
     // A load failed before it committed. The backend shows nothing of its own for it.
     virtual void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) = 0;
+    // The user pressed a button of the shell's offline page that asks the shell to act.
+    // Reported for a real press only, a click, a key or assistive technology's press; the
+    // shell acts only while that page is the one its window shows.
+    virtual void offlinePageAction(std::string_view webViewLabel, OfflinePageAction action) = 0;
     // The desktop's network came or went; also reported once when the loop starts.
     virtual void networkChanged(bool available) = 0;
 
@@ -117,6 +129,15 @@ class Backend {
     virtual bool anyWindowVisible() const = 0;
     // Runs script in a web view's main frame, in order, without waiting for a result.
     virtual void evaluateScript(std::string_view webViewLabel, std::string script) = 0;
+    // Reads the origin of every document a web view shows at this moment, as the web
+    // writes origins ("https://app.example.com"): the top document's first, then those of
+    // its frames at every depth. A document whose origin the top document may not read,
+    // one of another origin, comes as an empty text. `done` runs once on the main thread,
+    // with nothing when the documents cannot be read: the window is gone, the page's
+    // process ended, or the page holds more frames than the backend reads.
+    virtual void readDocumentOrigins(
+        std::string_view webViewLabel,
+        std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
     // Runs work on the main thread once the delay has passed.
     virtual void postAfter(std::chrono::milliseconds delay, std::function<void()> work) = 0;
     // Navigates a web view to an address.
@@ -125,6 +146,17 @@ class Backend {
     // shown; loading that address again replaces it.
     virtual void showOfflinePage(std::string_view webViewLabel, std::string html,
                                  std::string address) = 0;
+    // Reads the cookies the website data would send with a request to this address, in
+    // every window's web view alike. `done` runs once on the main thread, with none when
+    // they cannot be read.
+    virtual void readStoredCookies(std::string address,
+                                   std::function<void(std::vector<StoredCookie>)> done) = 0;
+    // Removes every kind of website data (cookies, storage, caches) kept for the sites
+    // `belongs` picks, by the names the backend's website data goes by (a site's registrable
+    // domain, such as "example.com"), and nothing else. `done` runs once on the main thread
+    // when that is over, whether or not anything was removed.
+    virtual void clearWebsiteData(std::function<bool(std::string_view site)> belongs,
+                                  std::function<void()> done) = 0;
     // Offers "Wait" and "Reload" for a page that does not answer, until the shell takes
     // the offer away or the user chooses (unresponsivePromptAnswered).
     virtual void showUnresponsivePrompt(std::string_view webViewLabel) = 0;

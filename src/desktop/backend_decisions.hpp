@@ -12,17 +12,22 @@
 #include <vector>
 
 #include "bridge/message_protocol.hpp"
+#include "desktop/address_handoff.hpp"
 #include "desktop/backend_events.hpp"
 #include "desktop/context_menu.hpp"
 #include "desktop/file_drag_tracker.hpp"
+#include "desktop/offline_page.hpp"
+#include "desktop/page_keys.hpp"
 #include "url/url.hpp"
 
 // The questions a backend may put to the portable core while it translates its toolkit's
 // signals, all in one place. Each answers from plain facts the backend reads off the
 // toolkit, keeps nothing between calls and may be asked on the main thread at any time;
-// the backend carries the answer out and keeps no rules of its own. The one piece with
-// state a backend keeps is a FileDragTracker per window (file_drag_tracker.hpp, included
-// here), which orders the toolkit's drag signals into the facts the shell is told.
+// the backend carries the answer out and keeps no rules of its own. The two pieces with
+// state a backend keeps, one of each per window, are a FileDragTracker
+// (file_drag_tracker.hpp, included here), which orders the toolkit's drag signals into the
+// facts the shell is told, and an AddressHandoff (address_handoff.hpp), which tells which
+// mail and phone addresses the user followed.
 //
 // Two behaviours need no decision and live in a backend as absences: the document title
 // is never observed (the window keeps the title of its settings whatever the page sets),
@@ -30,7 +35,7 @@
 // a new window.
 namespace halvardine::desktop {
 
-// Navigations, responses and downloads (web_view_rules.cpp).
+// Navigations, responses, downloads and printing (web_view_rules.cpp).
 
 enum class NavigationKind {
     // A navigation of the page or a frame: link, form, script or redirect.
@@ -52,7 +57,10 @@ using NavigationVeto = std::function<bool(const url::Url&)>;
 
 // Every navigation in the same view is allowed, to any origin and any scheme, and so is an
 // address that does not parse. There is no download handler and no new-window rule, so
-// downloads and new-window requests are cancelled.
+// downloads and new-window requests are cancelled. A mail or phone address, which no web
+// view can show, is allowed too, and its load fails and keeps the page; so that following
+// one is not a dead end, the backend's AddressHandoff (address_handoff.hpp, included here)
+// then hands it to the desktop when the user followed it in the main frame.
 PolicyDecision decideNavigation(const NavigationRequest& request,
                                 std::span<const NavigationVeto> vetoes = {});
 
@@ -77,6 +85,13 @@ PolicyDecision decideResponse(const ResponseFacts& response);
 // it is always cancelled.
 PolicyDecision decideDownloadStarted();
 
+// The web view's own request to print (GTK: the web view's "print" signal), which the
+// engine makes for print() in a frame, where the bridge's print does not reach, and for the
+// Print button and Ctrl+P of its built-in PDF viewer. The shell prints nothing, so it is
+// always cancelled: the print dialog's "Print to File" would otherwise write the document
+// to disk past the refusal of downloads.
+PolicyDecision decidePrintRequest();
+
 // Upload fields (web_view_rules.cpp).
 
 struct FileChooserFacts {
@@ -85,6 +100,10 @@ struct FileChooserFacts {
     // The field asks for folders (a "webkitdirectory" input). WebKitGTK does not report
     // this, so its backend passes false.
     bool allowsFolders = false;
+    // The folder of this launch's last upload (uploadFolder), while it is still a folder.
+    std::optional<std::string_view> lastFolder;
+    // The user's home folder.
+    std::string_view homeFolder;
 };
 
 enum class ChooserAction { OpenFiles, SelectFolders };
@@ -94,12 +113,20 @@ struct FileChooserOptions {
     bool selectMultiple = false;
     // The dialog's title, where the desktop shows one.
     std::string_view title;
+    // The folder the dialog shows first.
+    std::string_view startFolder;
 };
 
 // The options of the desktop's open dialog, shown modally, for an upload field. Confirming answers
 // the field with the chosen paths; cancelling, or confirming nothing, answers it with none (GTK:
-// webkit_file_chooser_request_cancel).
+// webkit_file_chooser_request_cancel). The dialog opens where the user's files are, as a
+// browser's does: in the folder of the last upload of this launch, else in the home folder,
+// never in a list of recent files, which is empty on a new account.
 FileChooserOptions fileChooserOptions(const FileChooserFacts& facts);
+
+// The folder an upload took its files from, for the next dialog to open in: the one that
+// holds the first chosen path. Nothing when nothing was chosen or the path names no folder.
+std::optional<std::string> uploadFolder(std::span<const std::string> chosenPaths);
 
 // Script dialogs (web_view_rules.cpp).
 
@@ -132,6 +159,10 @@ ScriptDialogAnswer answerScriptDialog(ScriptDialogKind kind);
 // separator only where it still divides two kept actions, once, so that removing entries
 // never leaves a separator at either end or two in a row.
 std::vector<std::size_t> keptContextMenuEntries(std::span<const ContextMenuAction> entries);
+
+// Keys the page saw (page_keys.cpp): readPageKey reads what the shell's key script
+// reported of a key the user pressed, and historyStepFor tells whether it moves through
+// the page's history (page_keys.hpp, included here).
 
 // The engine's limits and languages, set once for every web view (page_memory_limit.cpp,
 // spell_checking.cpp).
@@ -180,6 +211,10 @@ std::vector<std::string> spellCheckingLanguages(const LocaleVariables& variables
 // this decide, and reports the result as a DesktopThemeRead.
 Theme themeFromDesktop(std::optional<std::uint32_t> portalColorScheme, bool gtkPrefersDark,
                        std::string_view themeName);
+
+// The shell's offline page (offline_page.cpp): the action a press of its button asks for
+// is readOfflinePageAction (offline_page.hpp, included here), from the name the backend's
+// script posted, the button's data-shell-action.
 
 // The fallback transport's messages (bridge/message_protocol.cpp).
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -44,6 +45,21 @@ enum class PageLoadEvent { Started, Finished };
 // The shell's answer to a navigation, a response or a download: go ahead or stop it.
 enum class PolicyDecision { Allow, Cancel };
 
+// What a page asks the web view's permission for.
+enum class PermissionKind {
+    // Camera, microphone or screen capture (GTK: WebKitUserMediaPermissionRequest).
+    MediaCapture,
+    // The names of the capture devices (GTK: WebKitDeviceInfoPermissionRequest).
+    MediaDeviceInfo,
+    // Holding the pointer inside the page (GTK: WebKitPointerLockPermissionRequest).
+    PointerLock,
+    // Location, notifications and the rest.
+    Other,
+};
+
+// The shell's answer to a permission request.
+enum class PermissionDecision { Grant, Deny };
+
 // Why a load failed before it committed, as the backend reads it off the engine's error.
 enum class LoadFailureCause {
     // Stopped, or replaced by another load: nothing went wrong.
@@ -53,7 +69,9 @@ enum class LoadFailureCause {
     // An address nothing in the app can show, such as mailto:.
     UnsupportedScheme,
     HostNotFound,
-    // Refused, reset, closed or another transport failure.
+    // The server refused the connection, or could not be reached: no request was sent.
+    ConnectionRefused,
+    // Reset, closed before an answer, or another transport failure.
     ConnectionFailed,
     TimedOut,
     // The server's certificate was not accepted.
@@ -75,6 +93,20 @@ struct LoadFailure {
     std::string address;
     LoadFailureCause cause = LoadFailureCause::Other;
     CertificateProblems certificate;
+};
+
+// One cookie the website data would send with a request, by the sizes of its name and
+// value in bytes.
+struct StoredCookie {
+    std::size_t nameBytes = 0;
+    std::size_t valueBytes = 0;
+};
+
+// What a button of the shell's own offline page asks the shell to do, beyond loading the
+// frontend again, which the page does by itself.
+enum class OfflinePageAction {
+    // Remove the website data of the frontend's site, then load the frontend again.
+    ClearWebsiteData,
 };
 
 // Why the page's process ended under the window.

@@ -39,6 +39,8 @@ class DeveloperEvents {
     // PageProcessStep::StoppedPageShown.
     virtual void pageProcess(std::string_view windowLabel, PageProcessStep step,
                              std::optional<StoppedReason> reason) = 0;
+    // The web view's own request to print was refused (decidePrintRequest).
+    virtual void printRefused(std::string_view windowLabel) = 0;
     // What the shell made of one context menu of the window's page.
     virtual void contextMenu(std::string_view windowLabel, const ContextMenuReport& report) = 0;
     // Whether anyone listens: a context menu's report is only worth building for a listener.
@@ -51,6 +53,7 @@ class NoDeveloperEvents final : public DeveloperEvents {
     void namedEvent(const NamedEvent&) override {}
     void offlinePage(std::string_view, std::optional<OfflineReason>) override {}
     void pageProcess(std::string_view, PageProcessStep, std::optional<StoppedReason>) override {}
+    void printRefused(std::string_view) override {}
     void contextMenu(std::string_view, const ContextMenuReport&) override {}
     bool listening() const override { return false; }
 };

@@ -41,6 +41,10 @@ void EventPrinter::pageProcess(std::string_view windowLabel, PageProcessStep ste
                {"reason", reason ? reasonName(*reason) : std::string_view()}});
 }
 
+void EventPrinter::printRefused(std::string_view windowLabel) {
+    writeLine(stream_, "print-refused", {{"window", windowLabel}});
+}
+
 void EventPrinter::contextMenu(std::string_view windowLabel, const ContextMenuReport& report) {
     writeLine(stream_, "context-menu",
               {{"window", windowLabel},

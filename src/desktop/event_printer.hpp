@@ -10,6 +10,7 @@ namespace halvardine::desktop {
 //   {"event": "shell://resize", "payload": ...} for a named event,
 //   {"event": "offline-page", "payload": {"window": label, "reason": name or null}},
 //   {"event": "page-process", "payload": {"window": label, "what": step, "reason": name}},
+//   {"event": "print-refused", "payload": {"window": label}},
 //   {"event": "context-menu", "payload": {"window": label, "kept": [...], "removed": [...]}},
 // each context-menu entry {"action": name, "label": text}. Developer builds print to
 // standard output, where the end-to-end tests read the window.
@@ -21,6 +22,7 @@ class EventPrinter final : public DeveloperEvents {
     void offlinePage(std::string_view windowLabel, std::optional<OfflineReason> reason) override;
     void pageProcess(std::string_view windowLabel, PageProcessStep step,
                      std::optional<StoppedReason> reason) override;
+    void printRefused(std::string_view windowLabel) override;
     void contextMenu(std::string_view windowLabel, const ContextMenuReport& report) override;
 
   private:

@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::chrono::milliseconds kFirstRetryDelay{1000};
 constexpr std::chrono::milliseconds kLongestRetryDelay{30000};
+// The statuses with which servers turn away a request they will not take as it is: Bad
+// Request (what most send for a header too large), Payload Too Large, Request Header
+// Fields Too Large, and 494, which some servers log for a header too large.
+constexpr int kTurnedAwayStatuses[] = {400, 413, 431, 494};
 
 OfflineReason reasonFor(LoadFailureCause cause, bool networkAvailable) {
     if (cause == LoadFailureCause::Certificate) {
@@ -46,7 +50,8 @@ std::string describeCertificate(const LoadFailure& failure) {
 
 }  // namespace
 
-FrontendRecovery::FrontendRecovery(url::Url frontend) : frontend_(std::move(frontend)) {}
+FrontendRecovery::FrontendRecovery(url::Url frontend, std::size_t cookieLimit)
+    : frontend_(std::move(frontend)), cookieLimit_(cookieLimit) {}
 
 bool FrontendRecovery::isFrontendDocument(std::string_view address) const {
     const auto page = url::Url::parse(address);
@@ -55,36 +60,67 @@ bool FrontendRecovery::isFrontendDocument(std::string_view address) const {
 
 PolicyDecision FrontendRecovery::documentResponse(std::string_view address, int status) {
     const bool serverError = status >= 500 && status <= 599;
-    if (serverError && (showing_ != Showing::Page || isFrontendDocument(address))) {
-        serviceTrouble_ = true;
+    const bool turnedAway =
+        std::find(std::begin(kTurnedAwayStatuses), std::end(kTurnedAwayStatuses), status) !=
+        std::end(kTurnedAwayStatuses);
+    if ((serverError || turnedAway) && (showing_ != Showing::Page || isFrontendDocument(address))) {
+        cancelled_ = serverError ? Cancelled::ServerError : Cancelled::TurnedAway;
         return PolicyDecision::Cancel;
     }
     return PolicyDecision::Allow;
 }
 
 LoadFailureAction FrontendRecovery::loadFailed(const LoadFailure& failure, bool networkAvailable) {
-    const bool trouble = std::exchange(serviceTrouble_, false);
+    const Cancelled cancelled = std::exchange(cancelled_, Cancelled::Nothing);
     if (failure.cause == LoadFailureCause::Cancelled) {
         return KeepPage{};
     }
     OfflineReason reason;
+    bool mayBeTheCookies = false;
     if (failure.cause == LoadFailureCause::Interrupted) {
-        // Stopped by the shell's own decision: a download, or a server error it cancelled.
-        if (!trouble) {
+        // Stopped by the shell's own decision: a download, or a response it cancelled.
+        if (cancelled == Cancelled::Nothing) {
             return KeepPage{};
         }
         reason = OfflineReason::ServiceTrouble;
+        mayBeTheCookies = cancelled == Cancelled::TurnedAway;
     } else if (showing_ == Showing::Page) {
         // A page of the web is showing: a failed navigation keeps it, and its state.
         return KeepPage{};
     } else {
         reason = reasonFor(failure.cause, networkAvailable);
+        // A server that closes the connection on a request it will not take looks like
+        // this; one that refused the connection never saw the request.
+        mayBeTheCookies =
+            networkAvailable && (failure.cause == LoadFailureCause::ConnectionFailed ||
+                                 failure.cause == LoadFailureCause::Other);
     }
     OfflinePage page{
         .reason = reason,
         .detail = reason == OfflineReason::NotSecure ? describeCertificate(failure) : "",
         .retryAddress = frontend_.href(),
     };
+    if (mayBeTheCookies) {
+        checkHolds_ = std::move(page);
+        return CheckStoredCookies{.address = frontend_.href(), .check = ++checks_};
+    }
+    return show(std::move(page));
+}
+
+LoadFailureAction FrontendRecovery::storedCookiesRead(unsigned check,
+                                                      std::span<const StoredCookie> cookies) {
+    if (check != checks_ || !checkHolds_) {
+        return KeepPage{};
+    }
+    OfflinePage page = std::move(*checkHolds_);
+    checkHolds_.reset();
+    if (cookieHeaderBytes(cookies) > cookieLimit_) {
+        page.reason = OfflineReason::WebsiteDataTooLarge;
+    }
+    return show(std::move(page));
+}
+
+LoadFailureAction FrontendRecovery::show(OfflinePage page) {
     // The offline page already says this: it stays as it is rather than load again. The
     // engine does not always say the same about the same failure (a refused certificate
     // comes with or without its problems), so only a change of reason is shown.
@@ -93,6 +129,16 @@ LoadFailureAction FrontendRecovery::loadFailed(const LoadFailure& failure, bool 
     }
     shown_ = page;
     return ShowOfflinePage{std::move(page)};
+}
+
+bool FrontendRecovery::offersClearingWebsiteData() const {
+    return showing_ == Showing::OfflinePage && !offlineCommitPending_ && !clearing_ && shown_ &&
+           shown_->reason == OfflineReason::WebsiteDataTooLarge;
+}
+
+void FrontendRecovery::websiteDataCleared() {
+    clearing_ = false;
+    attempts_ = 0;
 }
 
 void FrontendRecovery::offlinePageRequested() {
@@ -106,6 +152,8 @@ void FrontendRecovery::committed() {
     }
     showing_ = Showing::Page;
     shown_.reset();
+    checkHolds_.reset();
+    clearing_ = false;
     attempts_ = 0;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -10,6 +12,7 @@
 #include "desktop/backend_events.hpp"
 #include "desktop/offline_page.hpp"
 #include "desktop/web_view_rules.hpp"
+#include "desktop/website_data.hpp"
 #include "url/url.hpp"
 
 namespace halvardine::desktop {
@@ -22,7 +25,14 @@ struct KeepPage {
 struct ShowOfflinePage {
     OfflinePage page;
 };
-using LoadFailureAction = std::variant<KeepPage, ShowOfflinePage>;
+// The server may have turned the frontend away for the size of its site's cookies: what
+// shows waits for the cookies sent to this address (Backend::readStoredCookies), which go
+// to storedCookiesRead with this check's number.
+struct CheckStoredCookies {
+    std::string address;
+    unsigned check = 0;
+};
+using LoadFailureAction = std::variant<KeepPage, ShowOfflinePage, CheckStoredCookies>;
 
 // Keeps one window's page showing through failed loads. A navigation that fails before
 // it commits leaves the page that is showing as it is; only when the frontend itself
@@ -30,17 +40,37 @@ using LoadFailureAction = std::variant<KeepPage, ShowOfflinePage>;
 // frontend's own document) does the shell's offline page take the window, and from then
 // on the frontend is tried again with a growing delay until it commits. Certificate
 // failures are never bypassed: they end in the offline page like the others.
+//
+// A server that turns the frontend away (a status such as 431, or the connection closed
+// before an answer) may do so because the cookies of the frontend's site have grown past
+// what it accepts. Then nothing the app's page does can help, and the offline page says so
+// and offers to clear the site's website data; it is never cleared without the user's
+// press.
 class FrontendRecovery {
   public:
-    explicit FrontendRecovery(url::Url frontend);
+    // cookieLimit: the cookie bytes past which a turned-away request is put down to them.
+    explicit FrontendRecovery(url::Url frontend, std::size_t cookieLimit = kServerHeaderLimitBytes);
 
-    // A response for the main frame's document. A server error for the frontend's own
-    // document (or for any document while the app is not showing) is cancelled, and the
-    // failure that follows shows the offline page.
+    // A response for the main frame's document. A server error, or a status that turns the
+    // request away (400, 413, 431, 494), for the frontend's own document (or for any
+    // document while the app is not showing) is cancelled, and the failure that follows
+    // shows the offline page.
     PolicyDecision documentResponse(std::string_view address, int status);
 
     // A load failed before it committed; networkAvailable is the desktop's last word on it.
     LoadFailureAction loadFailed(const LoadFailure& failure, bool networkAvailable);
+    // The cookies a CheckStoredCookies asked for: the offline page it holds back, or the
+    // one about the website data when they are past the limit. A check that something
+    // newer made stale keeps the page.
+    LoadFailureAction storedCookiesRead(unsigned check, std::span<const StoredCookie> cookies);
+
+    // Whether the offline page about the website data shows, and no clearing is under way:
+    // only then does its button clear anything.
+    bool offersClearingWebsiteData() const;
+    // The user pressed the button, and the site's data is being removed.
+    void clearingStarted() { clearing_ = true; }
+    // It is gone: the next attempt goes at once and the delays start over.
+    void websiteDataCleared();
 
     // The offline page was asked for: its own commit follows and is not the app.
     void offlinePageRequested();
@@ -58,15 +88,24 @@ class FrontendRecovery {
 
   private:
     enum class Showing { Nothing, OfflinePage, Page };
+    // Why the shell cancelled a response for the frontend.
+    enum class Cancelled { Nothing, ServerError, TurnedAway };
 
     bool isFrontendDocument(std::string_view address) const;
+    // The offline page, unless it already shows for the same reason.
+    LoadFailureAction show(OfflinePage page);
 
     url::Url frontend_;
+    std::size_t cookieLimit_;
     Showing showing_ = Showing::Nothing;
     bool offlineCommitPending_ = false;
-    // Set when a server error for the frontend was cancelled; read by the failure it causes.
-    bool serviceTrouble_ = false;
+    // Set when a response for the frontend was cancelled; read by the failure it causes.
+    Cancelled cancelled_ = Cancelled::Nothing;
     std::optional<OfflinePage> shown_;
+    // The page a check of the cookies holds back, and its number; the latest check wins.
+    std::optional<OfflinePage> checkHolds_;
+    unsigned checks_ = 0;
+    bool clearing_ = false;
     int attempts_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "desktop/translation.hpp"
 #include "embedded_pages.hpp"
@@ -32,6 +33,11 @@ ReasonText textOf(OfflineReason reason) {
             return {tr("The connection is not secure"),
                     tr("Halvardine did not open because the server could not prove who it is. "
                        "Your data was not sent.")};
+        case OfflineReason::WebsiteDataTooLarge:
+            return {tr("Too much website data"),
+                    tr("The website data stored for Halvardine has grown too large for the "
+                       "server. Clearing it signs you out; Halvardine then opens again, and "
+                       "your data on the server stays as it is.")};
     }
     return {};
 }
@@ -111,8 +117,37 @@ std::string_view reasonName(OfflineReason reason) {
             return "service-trouble";
         case OfflineReason::NotSecure:
             return "not-secure";
+        case OfflineReason::WebsiteDataTooLarge:
+            return "website-data-too-large";
     }
     return "";
+}
+
+namespace {
+
+// The name each action goes by in the page's data-shell-action attribute.
+constexpr std::pair<OfflinePageAction, std::string_view> kActionNames[] = {
+    {OfflinePageAction::ClearWebsiteData, "clear-website-data"},
+};
+
+std::string_view actionName(OfflinePageAction action) {
+    for (const auto& [named, name] : kActionNames) {
+        if (named == action) {
+            return name;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+std::optional<OfflinePageAction> readOfflinePageAction(std::string_view posted) {
+    for (const auto& [action, name] : kActionNames) {
+        if (name == posted) {
+            return action;
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -137,10 +172,18 @@ std::string keyHint() {
     return hint;
 }
 
-// The shell's page template filled in; both the offline and the stopped page use it.
+// The page's one button: what it says, and the action it asks of the shell, if any; a
+// button without one loads the retry address, as F5 and Ctrl+R do.
+struct Button {
+    std::string_view label;
+    std::optional<OfflinePageAction> action;
+};
+
+// The shell's page template filled in; both the offline and the stopped page use it. The
+// line naming the keys goes only under a button that does what they do.
 std::string renderShellPage(std::string_view productName, std::string_view reason,
                             const ReasonText& text, std::string_view detail,
-                            std::string_view retryAddress, std::string_view button) {
+                            std::string_view retryAddress, const Button& button) {
     return fill(pages::kOfflineHtml,
                 {
                     {"product", escapeHtml(productName)},
@@ -149,8 +192,9 @@ std::string renderShellPage(std::string_view productName, std::string_view reaso
                     {"explanation", escapeHtml(text.explanation)},
                     {"detail", escapeHtml(detail)},
                     {"retry_address", escapeHtml(retryAddress)},
-                    {"button", escapeHtml(button)},
-                    {"hint", keyHint()},
+                    {"button", escapeHtml(button.label)},
+                    {"action", button.action ? std::string(actionName(*button.action)) : ""},
+                    {"hint", button.action ? std::string() : keyHint()},
                     {"lang", escapeHtml(translationLanguage())},
                     {"logo", "data:image/png;base64," + base64(pages::k128x128Png)},
                 });
@@ -159,8 +203,12 @@ std::string renderShellPage(std::string_view productName, std::string_view reaso
 }  // namespace
 
 std::string renderOfflinePage(const OfflinePage& page, std::string_view productName) {
+    const Button button =
+        page.reason == OfflineReason::WebsiteDataTooLarge
+            ? Button{tr("Clear Website Data"), OfflinePageAction::ClearWebsiteData}
+            : Button{tr("Try Again"), std::nullopt};
     return renderShellPage(productName, reasonName(page.reason), textOf(page.reason), page.detail,
-                           page.retryAddress, tr("Try Again"));
+                           page.retryAddress, button);
 }
 
 std::string_view reasonName(StoppedReason reason) {
@@ -183,7 +231,7 @@ std::string renderStoppedPage(const StoppedPage& page, std::string_view productN
                          tr("Halvardine's page stopped working and was not opened again by "
                             "itself, since it stopped again soon after it was reloaded.")};
     return renderShellPage(productName, reasonName(page.reason), text, "", page.reloadAddress,
-                           tr("Reload"));
+                           Button{tr("Reload"), std::nullopt});
 }
 
 }  // namespace halvardine::desktop

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "desktop/backend_events.hpp"
 
 namespace halvardine::desktop {
 
@@ -15,6 +18,9 @@ enum class OfflineReason {
     ServiceTrouble,
     // The server's certificate was not accepted.
     NotSecure,
+    // The frontend's requests are turned away while its site's cookies are larger than
+    // servers accept: the page offers to clear them.
+    WebsiteDataTooLarge,
 };
 
 struct OfflinePage {
@@ -29,9 +35,15 @@ struct OfflinePage {
 std::string_view reasonName(OfflineReason reason);
 
 // The shell's own page for a frontend that cannot be shown: the product's name and
-// logo, what went wrong in plain words, and a "Try Again" button. It follows the
-// desktop's light or dark preference and fits the window down to its minimum size.
+// logo, what went wrong in plain words, and a "Try Again" button, or, when the website
+// data has grown too large, a "Clear Website Data" button that asks the shell to clear it
+// (OfflinePageAction). F5 and Ctrl+R try again on every one. It follows the desktop's
+// light or dark preference and fits the window down to its minimum size.
 std::string renderOfflinePage(const OfflinePage& page, std::string_view productName);
+
+// The action a button of the offline page names in its data-shell-action attribute, as
+// the backend's script posts it; nothing for any other text.
+std::optional<OfflinePageAction> readOfflinePageAction(std::string_view posted);
 
 // Why the page's process ended, in the words the stopped page uses.
 enum class StoppedReason {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "desktop/offline_page.hpp"
+#include "desktop/website_data.hpp"
 
 namespace halvardine::desktop {
 
@@ -14,12 +15,17 @@ PageHealth::PageHealth(std::string windowLabel, const url::Url& frontend,
       processRecovery_(frontend) {}
 
 template <typename Work>
-void PageHealth::later(std::chrono::milliseconds delay, Work work) {
-    services_.backend.postAfter(delay, [self = std::weak_ptr(self_), work = std::move(work)] {
+auto PageHealth::whileAlive(Work work) {
+    return [self = std::weak_ptr(self_), work = std::move(work)](auto&&... arguments) {
         if (const auto alive = self.lock()) {
-            work(**alive);
+            work(**alive, std::forward<decltype(arguments)>(arguments)...);
         }
-    });
+    };
+}
+
+template <typename Work>
+void PageHealth::later(std::chrono::milliseconds delay, Work work) {
+    services_.backend.postAfter(delay, whileAlive(std::move(work)));
 }
 
 void PageHealth::committed() {
@@ -36,17 +42,53 @@ PolicyDecision PageHealth::documentResponse(std::string_view address, int status
 }
 
 void PageHealth::loadFailed(const LoadFailure& failure, bool networkAvailable) {
-    const LoadFailureAction action = recovery_.loadFailed(failure, networkAvailable);
+    carryOut(recovery_.loadFailed(failure, networkAvailable));
+    if (recovery_.offline()) {
+        scheduleRetry();
+    }
+}
+
+void PageHealth::carryOut(const LoadFailureAction& action) {
     if (const auto* offline = std::get_if<ShowOfflinePage>(&action)) {
         recovery_.offlinePageRequested();
         services_.backend.showOfflinePage(label_,
                                           renderOfflinePage(offline->page, services_.productName),
                                           recovery_.frontend().href());
         services_.developerEvents.offlinePage(label_, offline->page.reason);
+    } else if (const auto* check = std::get_if<CheckStoredCookies>(&action)) {
+        services_.backend.readStoredCookies(
+            check->address,
+            whileAlive([number = check->check](PageHealth& health,
+                                               const std::vector<StoredCookie>& cookies) {
+                health.storedCookiesRead(number, cookies);
+            }));
     }
-    if (recovery_.offline()) {
+}
+
+void PageHealth::storedCookiesRead(unsigned check, const std::vector<StoredCookie>& cookies) {
+    const bool wasOffline = recovery_.offline();
+    carryOut(recovery_.storedCookiesRead(check, cookies));
+    // At launch nothing was retried yet: the page that now shows starts the attempts.
+    if (!wasOffline && recovery_.offline()) {
         scheduleRetry();
     }
+}
+
+void PageHealth::offlinePageAction(OfflinePageAction action) {
+    if (action != OfflinePageAction::ClearWebsiteData || !recovery_.offersClearingWebsiteData()) {
+        return;
+    }
+    recovery_.clearingStarted();
+    // An attempt that was waiting would only send the same cookies again.
+    ++retryGeneration_;
+    services_.backend.clearWebsiteData(
+        [frontend = recovery_.frontend()](std::string_view site) {
+            return belongsToSite(site, frontend);
+        },
+        whileAlive([](PageHealth& health) {
+            health.recovery_.websiteDataCleared();
+            health.retryNow();
+        }));
 }
 
 void PageHealth::networkReturned() {

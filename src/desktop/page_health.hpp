@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desktop/backend.hpp"
 #include "desktop/developer_events.hpp"
@@ -37,6 +38,8 @@ class PageHealth {
     PolicyDecision documentResponse(std::string_view address, int status);
     // networkAvailable is the desktop's last word on the network.
     void loadFailed(const LoadFailure& failure, bool networkAvailable);
+    // A button of the shell's offline page asked for this.
+    void offlinePageAction(OfflinePageAction action);
     // The desktop's network came back after it was gone.
     void networkReturned();
     // committedAddress is the document the ended process showed.
@@ -45,6 +48,9 @@ class PageHealth {
     void unresponsivePromptAnswered(UnresponsiveChoice choice);
 
   private:
+    // Shows what a failed load calls for, or reads the cookies it waits for.
+    void carryOut(const LoadFailureAction& action);
+    void storedCookiesRead(unsigned check, const std::vector<StoredCookie>& cookies);
     // Loads the frontend again after the window's next delay, or at once.
     void scheduleRetry();
     void retryNow();
@@ -52,6 +58,9 @@ class PageHealth {
     void schedulePrompt(unsigned stretch);
     void hidePrompt();
     void note(PageProcessStep step, std::optional<StoppedReason> reason = std::nullopt);
+    // Work for later that runs only if this window's health is still there then.
+    template <typename Work>
+    auto whileAlive(Work work);
     // Runs work after a delay, unless this window's health is gone by then.
     template <typename Work>
     void later(std::chrono::milliseconds delay, Work work);

@@ -5,6 +5,7 @@
 #include "app/fatal.hpp"
 #include "bridge/scripts/page_scripts.hpp"
 #include "desktop/asset_scheme.hpp"
+#include "desktop/backend_decisions.hpp"
 #include "desktop/decision.hpp"
 #include "desktop/web_view_rules.hpp"
 
@@ -204,14 +205,30 @@ void Shell::sideButton(std::string_view webViewLabel, const desktop::SideButtonE
     backend_.evaluateScript(webViewLabel, bridge::scripts::renderSideButtonScript(event));
 }
 
-bool Shell::mediaCaptureAllowed(std::string_view webViewLabel) {
+void Shell::permissionRequested(std::string_view webViewLabel, PermissionKind kind,
+                                std::function<void(PermissionDecision)> answer) {
     // Before the first commit no page of this web view can ask; an empty address is
     // refused.
     const WindowState* state = stateOf(webViewLabel);
     const std::string_view page = state != nullptr ? state->committedPage : std::string_view();
-    return decidePermission(PermissionKind::MediaCapture, page, [this](const url::Url& address) {
-               return calls_.isLocalOrigin(address);
-           }) == PermissionDecision::Grant;
+    const auto isLocal = [this](const url::Url& address) { return calls_.isLocalOrigin(address); };
+    if (decidePermission(kind, page, isLocal) == PermissionDecision::Deny) {
+        answer(PermissionDecision::Deny);
+        return;
+    }
+    backend_.readDocumentOrigins(
+        webViewLabel, [isLocal, answer = std::move(answer)](
+                          const std::optional<std::vector<std::string>>& origins) {
+            answer(origins ? decideAmongDocuments(*origins, isLocal) : PermissionDecision::Deny);
+        });
+}
+
+PolicyDecision Shell::printRequested(std::string_view webViewLabel) {
+    const PolicyDecision decision = decidePrintRequest();
+    if (decision == PolicyDecision::Cancel) {
+        developerEvents_.printRefused(webViewLabel);
+    }
+    return decision;
 }
 
 PolicyDecision Shell::documentResponse(std::string_view webViewLabel, std::string_view address,
@@ -224,6 +241,12 @@ PolicyDecision Shell::documentResponse(std::string_view webViewLabel, std::strin
 void Shell::loadFailed(std::string_view webViewLabel, const LoadFailure& failure) {
     if (WindowState* state = stateOf(webViewLabel)) {
         state->health->loadFailed(failure, networkAvailable_);
+    }
+}
+
+void Shell::offlinePageAction(std::string_view webViewLabel, OfflinePageAction action) {
+    if (WindowState* state = stateOf(webViewLabel)) {
+        state->health->offlinePageAction(action);
     }
 }
 

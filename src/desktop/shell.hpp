@@ -66,10 +66,13 @@ class Shell final : public desktop::EventSink {
     void pageLoad(std::string_view webViewLabel, desktop::PageLoadEvent event,
                   std::string url) override;
     void sideButton(std::string_view webViewLabel, const desktop::SideButtonEvent& event) override;
-    bool mediaCaptureAllowed(std::string_view webViewLabel) override;
+    void permissionRequested(std::string_view webViewLabel, PermissionKind kind,
+                             std::function<void(PermissionDecision)> answer) override;
+    PolicyDecision printRequested(std::string_view webViewLabel) override;
     PolicyDecision documentResponse(std::string_view webViewLabel, std::string_view address,
                                     int status) override;
     void loadFailed(std::string_view webViewLabel, const LoadFailure& failure) override;
+    void offlinePageAction(std::string_view webViewLabel, OfflinePageAction action) override;
     void networkChanged(bool available) override;
     void pageProcessEnded(std::string_view webViewLabel, PageEndReason reason) override;
     void pageResponsive(std::string_view webViewLabel, bool responsive) override;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "url/percent_encoding.hpp"
+#include "url/utf8.hpp"
 
 namespace halvardine::url::pattern {
 namespace {
@@ -568,21 +569,7 @@ std::string toUtf8(std::u32string_view codePoints) {
     std::string result;
     result.reserve(codePoints.size());
     for (const char32_t c : codePoints) {
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-        } else if (c < 0x800) {
-            result += static_cast<char>(0xC0 | (c >> 6));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            result += static_cast<char>(0xE0 | (c >> 12));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            result += static_cast<char>(0xF0 | (c >> 18));
-            result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        appendUtf8(result, c);
     }
     return result;
 }

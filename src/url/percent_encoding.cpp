@@ -3,6 +3,7 @@
 #include <array>
 
 #include "url/ascii.hpp"
+#include "url/utf8.hpp"
 
 namespace halvardine::url {
 namespace {
@@ -111,22 +112,7 @@ std::string toWellFormedUtf8(std::string_view text) {
             output += text[i++];
             continue;
         }
-        // The length of the sequence and the range its second byte must fall in,
-        // which rules out overlong forms, surrogates and values above U+10FFFF.
-        std::size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
+        const auto [length, low, high] = utf8Lead(lead);
         std::size_t valid = 1;
         while (length != 0 && valid < length && i + valid < text.size()) {
             const auto byte = static_cast<unsigned char>(text[i + valid]);

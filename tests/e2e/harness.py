@@ -7,6 +7,7 @@ result posted by a page); none of them sleeps blindly.
 """
 
 import http.server
+import io
 import json
 import os
 import shutil
@@ -22,7 +23,7 @@ import urllib.parse
 from pathlib import Path
 
 import tls
-from tls import APP_HOST, OTHER_HOST  # noqa: F401  (for the cases)
+from tls import APP_HOST, FOREIGN_HOST, OTHER_HOST  # noqa: F401  (for the cases)
 
 PAGES = Path(__file__).resolve().parent / "pages"
 WINDOW_TITLE = "Halvardine \u2014 Tamsel"
@@ -198,6 +199,14 @@ class TestServer:
         self.delay = 0.0
         # When set, every connection is closed as soon as it is accepted.
         self.cutting = False
+        # When set, a request whose header lines take more bytes than this is turned away,
+        # as production servers do (8 to 16 KiB): answered with turned_away_status, or with
+        # the connection closed and no answer when that is None. The request's whole header
+        # is read first, so that the client reads the answer rather than a reset.
+        self.header_limit = None
+        self.turned_away_status = 431
+        # The paths of the requests turned away.
+        self.turned_away = []
         self.condition = threading.Condition()
         self.host = host if secure else "127.0.0.1"
         self.tls_context = None
@@ -240,6 +249,31 @@ class TestServer:
                     super().handle()
                 except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                     pass
+
+            def parse_request(self):
+                if server.header_limit is None:
+                    return super().parse_request()
+                lines = []
+                while (line := self.rfile.readline()) not in (b"\r\n", b"\n", b""):
+                    lines.append(line)
+                too_large = sum(map(len, lines)) > server.header_limit
+                # The standard parser reads the header lines from rfile, and refuses one over
+                # 64 KiB itself: it is handed those read here, or none of a request turned away.
+                stream = self.rfile
+                self.rfile = io.BytesIO(b"".join([] if too_large else lines) + b"\r\n")
+                try:
+                    parsed = super().parse_request()
+                finally:
+                    self.rfile = stream
+                if not parsed or not too_large:
+                    return parsed
+                with server.condition:
+                    server.turned_away.append(self.path)
+                    server.condition.notify_all()
+                self.close_connection = True
+                if server.turned_away_status is not None:
+                    self.send_error(server.turned_away_status)
+                return False
 
             def do_GET(self):
                 path = urllib.parse.urlsplit(self.path).path
@@ -446,8 +480,10 @@ class AppTestCase(unittest.TestCase):
     trusted_certificate = True
     # True starts a second server (self.other), on another port under another host name:
     # another site, as far as the app can tell. Each server's pages learn the other's
-    # address from /__data ("other") before the app starts.
+    # address from /__data ("other") before the app starts. Its host is other_host:
+    # OTHER_HOST shares the app's registrable domain, FOREIGN_HOST has one of its own.
     other_site = False
+    other_host = OTHER_HOST
 
     def setUp(self):
         self.workdir = tempfile.mkdtemp(prefix="halvardine-e2e-")
@@ -459,7 +495,7 @@ class AppTestCase(unittest.TestCase):
                                  port=frontend_port())
         self.addCleanup(self.server.close)
         if self.other_site:
-            self.other = TestServer(host=OTHER_HOST)
+            self.other = TestServer(host=self.other_host)
             self.addCleanup(self.other.close)
             self.server.page_data["other"] = self.other.origin
             self.other.page_data["other"] = self.server.origin

@@ -162,3 +162,28 @@ class UnsendablePayloads(AppTestCase):
         # it until the page itself blocked it.
         self.assertEqual(results["warningsOnScheme"], 0, results["warnings"])
         self.assertEqual(len(results["warnings"]), 1, results["warnings"])
+
+
+class JsonOfCalls(AppTestCase):
+    start_page = "bridge/json.html"
+
+    def test_what_json_stringify_writes_is_taken_and_other_text_is_refused_by_place(self):
+        results = self.server.wait_for_result("json", timeout=90)
+        not_found = {"error": "Command no_such_command not found"}
+        for transport in ("scheme", "messageHandler"):
+            for call in ("halfAnEmoji", "deepest"):
+                with self.subTest(transport=transport, call=call):
+                    self.assertEqual(results[transport][call], not_found)
+        # The shell's limit lies beyond the deepest value the page can write, which it can
+        # post by hand.
+        print(f"\nJSON.stringify writes arrays nested {results['deepestStringify']} deep, "
+              f"{results['deepestWithReplacer']} with a replacer, as the bridge calls it")
+        self.assertLess(results["deepestStringify"], 65536)
+        self.assertEqual(results["deepestByHand"], not_found)
+        # The description names the place and the fault, and none of the page's text.
+        self.assertEqual(results["tooDeep"],
+                         f"invalid JSON at byte {results['prefixLength'] + 65535}: arrays and "
+                         "objects nested deeper than 65536 levels")
+        self.assertEqual(results["unclosed"],
+                         f"invalid JSON at byte {results['unclosedLength']}: unexpected end of "
+                         "the text")

@@ -43,6 +43,19 @@ def run(command, **kwargs):
     return subprocess.run(command, capture_output=True, text=True, timeout=300, **kwargs)
 
 
+def window_icon_sizes(window, env):
+    """The sizes of the images in the window's icon list (_NET_WM_ICON), as window lists
+    read it: width, height, then that many pixels, for each image in turn."""
+    shown = run(["xprop", "-id", window, "-notype", "32c", "_NET_WM_ICON"], env=env).stdout
+    values = [int(value) for value in shown.split("=", 1)[1].replace(",", " ").split()]
+    sizes = []
+    while len(values) >= 2:
+        width, height = values[:2]
+        sizes.append((width, height))
+        values = values[2 + width * height:]
+    return sizes
+
+
 class Installing(unittest.TestCase):
     """Installs from the build tree as the normal build left it: the program, the
     package identity helper and the compressed documents are part of that build."""
@@ -154,6 +167,10 @@ class Installing(unittest.TestCase):
         shown = poll(window, WINDOW_TIMEOUT, "the installed program's window")[0]
         wm_class = run(["xprop", "-id", shown, "WM_CLASS"], env=env).stdout
         self.assertIn(f'"{APPLICATION_ID}", "{APPLICATION_ID}"', wm_class)
+        # Sharp wherever the window is listed: an image of each size a list asks for.
+        sizes = window_icon_sizes(shown, env)
+        for size in (16, 32, 48, 64, 128, 256):
+            self.assertIn((size, size), sizes)
         self.assertIn(str(app.pid), run(["pgrep", "-f", "halvardine-desktop"]).stdout.split())
         subprocess.run(["wmctrl", "-i", "-c", shown], env=env, check=True)
         self.assertEqual(app.wait(30), 0)

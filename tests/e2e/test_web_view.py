@@ -107,6 +107,53 @@ class Downloads(AppTestCase):
         self.assertEqual(self.app_windows(), [window])
 
 
+class MailAndPhoneLinks(AppTestCase):
+    """A handler of the test's own, in the case's data directories, is the desktop's
+    handler for mailto: and tel:; it writes each address it is given to a file."""
+
+    start_page = "web_view/addresses.html"
+    MAIL = "mailto:accountant@example.com?subject=Receipts"
+    PHONE = "tel:+49301234567"
+
+    def prepare_pages(self):
+        self.opened = Path(self.workdir) / "opened.txt"
+        handler = Path(self.workdir) / "open-address"
+        handler.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
+        handler.chmod(0o755)
+        applications = Path(self.display.env["XDG_DATA_HOME"]) / "applications"
+        applications.mkdir(parents=True)
+        (applications / "halvardine-test-addresses.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Addresses\nNoDisplay=true\n"
+            f"Exec={handler} %u\nMimeType=x-scheme-handler/mailto;x-scheme-handler/tel;\n")
+        (Path(self.display.env["XDG_CONFIG_HOME"]) / "mimeapps.list").write_text(
+            "[Default Applications]\n"
+            "x-scheme-handler/mailto=halvardine-test-addresses.desktop\n"
+            "x-scheme-handler/tel=halvardine-test-addresses.desktop\n")
+
+    def opened_addresses(self, count):
+        def written():
+            lines = self.opened.read_text().splitlines() if self.opened.exists() else []
+            return [lines] if len(lines) >= count else None
+        return poll(written, DEFAULT_TIMEOUT, f"{count} addresses opened")[0]
+
+    def test_real_clicks_open_mail_and_phone_links_once_on_the_desktop_and_keep_the_page(self):
+        window = self.wait_for_window()
+        self.assertEqual(self.server.wait_for_result("loaded"), "made-up click")
+        width, height = self.window_size(window)
+        self.click(window, width // 4, height // 2)
+        self.assertEqual(self.server.wait_for_result("clicked"), "mail")
+        self.assertEqual(self.opened_addresses(1), [self.MAIL])
+        self.click(window, width * 3 // 4, height // 2)
+        self.assertEqual(self.server.wait_for_result("clicked", count=2), "phone")
+        # The page's own click opened nothing, and the mail link's second ask, from a timer
+        # its click started, nothing either: by the phone's turn it would have been written.
+        self.assertEqual(self.opened_addresses(2), [self.MAIL, self.PHONE])
+        tokens = heartbeat_tokens_after(self.server, 2)
+        self.assertEqual(len(tokens), 1, "the page went away or reloaded")
+        self.assertEqual(self.server.results_named("loaded"), ["made-up click"])
+        self.assertEqual(self.app_windows(), [window])
+
+
 class ScriptDialogs(AppTestCase):
     start_page = "web_view/dialogs.html"
 
@@ -185,6 +232,11 @@ class CaptureOnTheWayOut(WithOtherSite):
 class UploadFields(AppTestCase):
     start_page = "web_view/upload.html"
 
+    def prepare_pages(self):
+        self.home = Path(self.workdir) / "home"
+        self.home.mkdir()
+        self.display.env["HOME"] = str(self.home)
+
     def wait_for_windows(self, window, count, timeout=DEFAULT_TIMEOUT):
         """The app's visible windows beside the main one, once there are count of them."""
         def others():
@@ -197,6 +249,23 @@ class UploadFields(AppTestCase):
         top = self.window_size(window)[1] - field["innerHeight"]
         self.click(window, field["x"], field["y"] + top)
         return self.wait_for_windows(window, 1)[0]
+
+    def choose(self, window, field, typed):
+        """Opens the dialog and types a file's name into its location, as a path of its
+        own or relative to the folder the dialog shows, and opens it."""
+        dialog = self.open_chooser(window, field)
+        self.display.xdotool("windowfocus", "--sync", dialog)
+        self.display.xdotool("key", "ctrl+l")
+        self.display.xdotool("type", "--delay", "20", typed)
+        # The name typed may first be offered as a completion, which Return takes;
+        # the next Return opens it.
+        for _ in range(3):
+            self.display.xdotool("key", "Return")
+            try:
+                self.wait_for_windows(window, 0, timeout=3)
+                break
+            except TimedOut:
+                pass
 
     def test_upload_field_opens_a_modal_open_dialog_cancel_gives_none_and_confirm_the_file(self):
         window = self.wait_for_window()
@@ -214,17 +283,22 @@ class UploadFields(AppTestCase):
         self.assertEqual(self.server.wait_for_result("cancel"), [])
         self.wait_for_windows(window, 0)
 
-        dialog = self.open_chooser(window, field)
-        self.display.xdotool("windowfocus", "--sync", dialog)
-        self.display.xdotool("key", "ctrl+l")
-        self.display.xdotool("type", "--delay", "20", str(chosen))
-        # The name typed may first be offered as a completion, which Return takes;
-        # the next Return opens it.
-        for _ in range(3):
-            self.display.xdotool("key", "Return")
-            try:
-                self.wait_for_windows(window, 0, timeout=3)
-                break
-            except TimedOut:
-                pass
+        self.choose(window, field, str(chosen))
         self.assertEqual(self.server.wait_for_result("change"), [chosen.name])
+
+    def test_the_dialog_opens_at_home_first_then_where_the_last_upload_was(self):
+        # A file of the same name in both folders: the one a bare name opens tells which
+        # folder the dialog showed.
+        receipts = Path(self.workdir) / "receipts"
+        receipts.mkdir()
+        for folder in (self.home, receipts):
+            (folder / "statement.txt").write_text(folder.name)
+        (receipts / "march.txt").write_text("march")
+        window = self.wait_for_window()
+        field = self.server.wait_for_result("field")
+        for count, (typed, content) in enumerate(
+                (("statement.txt", "home"), (str(receipts / "march.txt"), "march"),
+                 ("statement.txt", "receipts")), start=1):
+            with self.subTest(typed=typed):
+                self.choose(window, field, typed)
+                self.assertEqual(self.server.wait_for_result("content", count=count), content)

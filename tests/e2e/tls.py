@@ -12,10 +12,14 @@ import subprocess
 import sys
 from pathlib import Path
 
-# The app's host and another site's host; both resolve to the loopback address.
+# The app's host; another host, which the app tells from its own origin and which shares
+# its registrable domain (halvardine.test), so that its cookies may be set for the whole
+# of it; and a host of a registrable domain of its own: another site in every respect. All
+# resolve to the loopback address.
 APP_HOST = "app.halvardine.test"
 OTHER_HOST = "other.halvardine.test"
-HOSTS = (APP_HOST, OTHER_HOST)
+FOREIGN_HOST = "tamsel-partner.test"
+HOSTS = (APP_HOST, OTHER_HOST, FOREIGN_HOST)
 
 SYSTEM_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
 SYSTEM_HOSTS = Path("/etc/hosts")

@@ -7,11 +7,17 @@
 // the three statuses; a record's command key is valid UTF-8, survives the page's own
 // encoding (encodeURIComponent) unchanged, and comes back intact inside the gate's
 // refusal as the page will read it; the callback ids came from digits only; a JSON
-// body is a value that round-trips through its text; the page URL is in normal form.
+// body is taken exactly when the page's JSON.parse would take it, and carried as its
+// text, which nlohmann's parser reads as it reads the body (where that parser reads
+// it at all: it refuses lone surrogates and numbers beyond a double); a JSON body that
+// is refused is named by the place and kind of its fault, never by its text; the page
+// URL is in normal form.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "bridge/json_grammar.hpp"
 #include "bridge/scheme_protocol.hpp"
 #include "fuzz_check.hpp"
 #include "request_text.hpp"
@@ -40,6 +46,25 @@ bridge::SchemeRequest requestFrom(std::string_view text) {
     return request;
 }
 
+// A JSON body the page's JSON.parse would take is never refused for its text, and one
+// that is refused is described by the place and kind of its fault.
+void checkJsonRefusal(const bridge::SchemeRequest& request,
+                      const bridge::SchemeResponse& response) {
+    const std::string message(response.body.begin(), response.body.end());
+    if (!message.starts_with("invalid JSON at byte ")) {
+        return;
+    }
+    const auto contentType = bridge::readContentType(request.headers.get("Content-Type"));
+    require(contentType && std::holds_alternative<bridge::JsonContent>(*contentType),
+            "only a JSON body is refused for its text");
+    require(message.size() < 100, "a refused body's text is not shown back");
+    // nlohmann's parser takes a NUL byte for the end of the text and reads no further,
+    // where JSON.parse, and the shell, see text after the value.
+    const auto nul = std::find(request.body.begin(), request.body.end(), 0);
+    require(nul != request.body.end() || !nlohmann::json::accept(request.body.begin(), nul),
+            "a body nlohmann's parser takes is not refused for its text");
+}
+
 void checkResponse(const bridge::SchemeRequest& request, const bridge::SchemeResponse& response) {
     require(response.status == 200 || response.status == 405 || response.status == 500,
             "a refusal has status 200, 405 or 500");
@@ -53,6 +78,7 @@ void checkResponse(const bridge::SchemeRequest& request, const bridge::SchemeRes
             "only a preflight is answered 200 without reaching the gate");
     require((response.status == 405) == (request.method != "OPTIONS" && request.method != "POST"),
             "every other method is answered 405");
+    checkJsonRefusal(request, response);
 }
 
 void checkRecord(const bridge::SchemeRequest& request, const bridge::CallRecord& record) {
@@ -78,9 +104,18 @@ void checkRecord(const bridge::SchemeRequest& request, const bridge::CallRecord&
                 fuzz::isAllDigits(request.headers.get("Shell-Error").value_or("")),
             "callback ids are read from digits only");
 
-    if (const auto* json = std::get_if<nlohmann::json>(&record.body)) {
-        require(!json->is_discarded(), "a JSON body is a value");
-        require(nlohmann::json::parse(json->dump()) == *json, "a JSON body round-trips");
+    if (const auto* json = std::get_if<bridge::JsonText>(&record.body)) {
+        std::string_view body(reinterpret_cast<const char*>(request.body.data()),
+                              request.body.size());
+        if (body.starts_with("\xEF\xBB\xBF")) {
+            body.remove_prefix(3);
+        }
+        require(body.empty() ? json->text == "{}" : !bridge::findJsonError(body),
+                "a JSON body is one value, or {} for none");
+        const auto value = nlohmann::json::parse(json->text, nullptr, false);
+        require(body.empty() || value.is_discarded() ||
+                    value == nlohmann::json::parse(request.body.begin(), request.body.end()),
+                "a JSON body's text reads as the body does");
     } else {
         require(std::get<bridge::Bytes>(record.body) == request.body,
                 "a byte body is passed on unchanged");

@@ -75,6 +75,20 @@ void readMessage(const std::string& text) {
                                    frames));
 }
 
+void readJsonBody(const std::string& body) {
+    bridge::HeaderMap headers;
+    headers.set("Content-Type", "application/json");
+    headers.set("Shell-Invoke-Key", "k");
+    headers.set("Origin", "https://h");
+    headers.set("Shell-Callback", "1");
+    headers.set("Shell-Error", "2");
+    keep(bridge::readSchemeRequest({.method = "POST",
+                                    .path = "/c",
+                                    .headers = std::move(headers),
+                                    .body = bridge::Bytes(body.begin(), body.end())},
+                                   bridge::WebViewState::Alive));
+}
+
 const Reader kReaders[] = {
     {"URL, spaces in an opaque path",
      [](std::size_t n) { return "x:" + std::string(n, ' ') + "y"; }, parseUrl},
@@ -168,6 +182,23 @@ const Reader kReaders[] = {
          return R"({"cmd":"c","callback":1,"error":2,"options":{"headers":{)" + headers + "}}}";
      },
      readMessage},
+    {"message, one header name given again and again",
+     [](std::size_t n) {
+         return R"({"cmd":"c","callback":1,"error":2,"options":{"headers":{)" +
+                repeat(R"("a":"v",)", n) + R"("b":"v"}}})";
+     },
+     readMessage},
+    {"message, the members it reads given again and again",
+     [](std::size_t n) {
+         return "{" + repeat(R"("cmd":"c","options":{"headers":{"a":"1"}},"payload":[1],)", n) +
+                R"("callback":1,"error":2})";
+     },
+     readMessage},
+    {"message, lone surrogates in the payload",
+     [](std::size_t n) {
+         return R"({"cmd":"c","callback":1,"error":2,"payload":")" + repeat("\\ud800", n) + "\"}";
+     },
+     readMessage},
     {"message, a frame address of spaces",
      [](std::size_t n) { return "x:" + std::string(n, ' ') + "y"; },
      [](const std::string& frameUrl) {
@@ -185,19 +216,9 @@ const Reader kReaders[] = {
          }
          return "{" + members + "}";
      },
-     [](const std::string& body) {
-         bridge::HeaderMap headers;
-         headers.set("Content-Type", "application/json");
-         headers.set("Shell-Invoke-Key", "k");
-         headers.set("Origin", "https://h");
-         headers.set("Shell-Callback", "1");
-         headers.set("Shell-Error", "2");
-         keep(bridge::readSchemeRequest({.method = "POST",
-                                         .path = "/c",
-                                         .headers = std::move(headers),
-                                         .body = bridge::Bytes(body.begin(), body.end())},
-                                        bridge::WebViewState::Alive));
-     }},
+     readJsonBody},
+    {"scheme request, numbers beyond a double and a fault at the end",
+     [](std::size_t n) { return "[" + repeat("1e400,", n) + "]"; }, readJsonBody},
 };
 
 TEST(LinearTime, EveryReaderOfPageInputGrowsWithItsInput) {

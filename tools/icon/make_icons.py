@@ -20,7 +20,6 @@ import zlib
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-WINDOW_ICON = REPO / "src" / "app" / "window_icon.rgba"
 ICONS = REPO / "packaging" / "icons"
 
 VIOLET = (0x8B, 0x3C, 0xF6)
@@ -339,13 +338,13 @@ def main():
             cache[key] = render(Layout(size, inset))
         return cache[key]
 
-    window = image(32)
-    assert len(window) == 32 * 32 * 4
+    # The build makes the window icon from the PNGs, whose corners must stay clear.
+    small = image(32)
+    assert len(small) == 32 * 32 * 4
     for x, y in ((0, 0), (31, 0), (0, 31), (31, 31)):
-        assert window[(y * 32 + x) * 4 + 3] == 0, "corners of the window icon must be clear"
+        assert small[(y * 32 + x) * 4 + 3] == 0, "corners of the window icon must be clear"
 
     outputs = {
-        WINDOW_ICON: window,
         ICONS / "32x32.png": png(image(32), 32),
         ICONS / "128x128.png": png(image(128), 128),
         ICONS / "128x128@2x.png": png(image(256), 256),

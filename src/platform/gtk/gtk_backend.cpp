@@ -10,11 +10,13 @@
 
 #include "desktop/main_thread.hpp"
 #include "platform/gtk/gtk_desktop_appearance.hpp"
+#include "platform/gtk/gtk_document_origins.hpp"
 #include "platform/gtk/gtk_end_signals.hpp"
 #include "platform/gtk/gtk_menu_bar.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_scheme_handlers.hpp"
 #include "platform/gtk/gtk_web_context.hpp"
+#include "platform/gtk/gtk_website_data.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -251,6 +253,17 @@ void Backend::evaluateScript(std::string_view webViewLabel, std::string script) 
     }
 }
 
+void Backend::readDocumentOrigins(
+    std::string_view webViewLabel,
+    std::function<void(std::optional<std::vector<std::string>>)> done) {
+    NativeWindow* window = findWindow(webViewLabel);
+    if (window == nullptr) {
+        done(std::nullopt);
+        return;
+    }
+    gtk::readDocumentOrigins(window->webView(), std::move(done));
+}
+
 void Backend::loadAddress(std::string_view webViewLabel, std::string address) {
     if (NativeWindow* window = findWindow(webViewLabel)) {
         webkit_web_view_load_uri(window->webView(), address.c_str());
@@ -265,6 +278,16 @@ void Backend::showOfflinePage(std::string_view webViewLabel, std::string html,
         webkit_web_view_load_alternate_html(window->webView(), html.c_str(), address.c_str(),
                                             nullptr);
     }
+}
+
+void Backend::readStoredCookies(std::string address,
+                                std::function<void(std::vector<desktop::StoredCookie>)> done) {
+    gtk::readStoredCookies(webContext(), address, std::move(done));
+}
+
+void Backend::clearWebsiteData(std::function<bool(std::string_view site)> belongs,
+                               std::function<void()> done) {
+    gtk::clearWebsiteData(webContext(), std::move(belongs), std::move(done));
 }
 
 void Backend::showUnresponsivePrompt(std::string_view webViewLabel) {

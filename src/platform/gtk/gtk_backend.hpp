@@ -6,8 +6,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "desktop/backend.hpp"
 #include "desktop/context_menu.hpp"
@@ -53,10 +55,17 @@ class Backend final : public desktop::Backend {
     void destroyWindow(std::string_view windowLabel) override;
     bool anyWindowVisible() const override;
     void evaluateScript(std::string_view webViewLabel, std::string script) override;
+    void readDocumentOrigins(
+        std::string_view webViewLabel,
+        std::function<void(std::optional<std::vector<std::string>>)> done) override;
     void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override;
     void loadAddress(std::string_view webViewLabel, std::string address) override;
     void showOfflinePage(std::string_view webViewLabel, std::string html,
                          std::string address) override;
+    void readStoredCookies(std::string address,
+                           std::function<void(std::vector<desktop::StoredCookie>)> done) override;
+    void clearWebsiteData(std::function<bool(std::string_view site)> belongs,
+                          std::function<void()> done) override;
     void showUnresponsivePrompt(std::string_view webViewLabel) override;
     void hideUnresponsivePrompt(std::string_view webViewLabel) override;
     void endPageProcess(std::string_view webViewLabel) override;
@@ -97,6 +106,8 @@ class Backend final : public desktop::Backend {
     std::unique_ptr<DesktopAppearance> appearance_;
     bool activated_ = false;
     int exitCode_ = 0;
+    // Where the upload fields' dialogs open, from the last upload on (gtk_file_chooser.cpp).
+    std::string lastUploadFolder_;
 };
 
 }  // namespace halvardine::platform::gtk

@@ -1,7 +1,9 @@
 #include "platform/gtk/gtk_file_chooser.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/backend_decisions.hpp"
@@ -22,30 +24,57 @@ struct FreeNames {
 };
 using FileNames = std::unique_ptr<GSList, FreeNames>;
 
-void onResponse(GtkNativeDialog* dialog, gint response, WebKitFileChooserRequest* request) {
+// What answering one dialog takes: the field's request, and where the launch keeps the
+// folder of its last upload, which outlives every window and so every dialog.
+struct PendingChoice {
+    GObjectPtr<WebKitFileChooserRequest> request;
+    std::string* lastFolder;
+};
+
+void onResponse(GtkNativeDialog* dialog, gint response, PendingChoice* pending) {
     // The dialog held itself from the moment it was shown: it goes once it has answered.
-    // The request is the signal handler's, which lets go of it with the dialog.
+    // The pending choice is the signal handler's, which lets go of it with the dialog.
     const GObjectPtr<GtkNativeDialog> shown(dialog);
     const FileNames chosen(response == GTK_RESPONSE_ACCEPT
                                ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog))
                                : nullptr);
-    if (chosen != nullptr) {
-        std::vector<const gchar*> paths;
-        for (GSList* entry = chosen.get(); entry != nullptr; entry = entry->next) {
-            paths.push_back(static_cast<const gchar*>(entry->data));
-        }
-        paths.push_back(nullptr);
-        webkit_file_chooser_request_select_files(request, paths.data());
-    } else {
+    WebKitFileChooserRequest* request = pending->request.get();
+    if (chosen == nullptr) {
         webkit_file_chooser_request_cancel(request);
+        return;
     }
+    std::vector<std::string> names;
+    for (GSList* entry = chosen.get(); entry != nullptr; entry = entry->next) {
+        names.emplace_back(static_cast<const gchar*>(entry->data));
+    }
+    if (auto folder = desktop::uploadFolder(names)) {
+        *pending->lastFolder = std::move(*folder);
+    }
+    std::vector<const gchar*> paths;
+    paths.reserve(names.size() + 1);
+    for (const std::string& name : names) {
+        paths.push_back(name.c_str());
+    }
+    paths.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request, paths.data());
+}
+
+// The last upload's folder, while it is still one.
+std::optional<std::string_view> lastFolder(const std::string& folder) {
+    if (folder.empty() || !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
 gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, NativeWindow* window) {
     // WebKitGTK does not tell whether a field asks for folders, so files it is.
+    std::string& lastUpload = window->lastUploadFolder();
     const desktop::FileChooserOptions options = desktop::fileChooserOptions({
         .allowsMultiple = webkit_file_chooser_request_get_select_multiple(request) != 0,
         .allowsFolders = false,
+        .lastFolder = lastFolder(lastUpload),
+        .homeFolder = g_get_home_dir(),
     });
     const std::string title(options.title);
     auto dialog =
@@ -55,14 +84,18 @@ gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, Nat
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_select_multiple(chooser, options.selectMultiple);
     gtk_file_chooser_set_local_only(chooser, TRUE);
+    const std::string startFolder(options.startFolder);
+    gtk_file_chooser_set_current_folder(chooser, startFolder.c_str());
     if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
         gtk_file_chooser_set_filter(chooser, accepted);
     }
     // The request stays alive as long as the handler that answers it. A native dialog has
     // no parent widget to keep it: it keeps itself until it answers (onResponse).
+    auto* pending = new PendingChoice{.request = takeRef(request), .lastFolder = &lastUpload};
     g_signal_connect_data(
-        dialog.get(), "response", G_CALLBACK(onResponse), g_object_ref(request),
-        +[](gpointer heldRequest, GClosure*) { g_object_unref(heldRequest); }, GConnectFlags{});
+        dialog.get(), "response", G_CALLBACK(onResponse), pending,
+        +[](gpointer held, GClosure*) { delete static_cast<PendingChoice*>(held); },
+        GConnectFlags{});
     GtkFileChooserNative* shown = dialog.release();
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(shown));
     return TRUE;

@@ -54,6 +54,10 @@ LoadFailureCause causeOf(const GError* error) {
                 return LoadFailureCause::Cancelled;
             case G_IO_ERROR_TIMED_OUT:
                 return LoadFailureCause::TimedOut;
+            case G_IO_ERROR_CONNECTION_REFUSED:
+            case G_IO_ERROR_HOST_UNREACHABLE:
+            case G_IO_ERROR_NETWORK_UNREACHABLE:
+                return LoadFailureCause::ConnectionRefused;
             default:
                 return LoadFailureCause::ConnectionFailed;
         }

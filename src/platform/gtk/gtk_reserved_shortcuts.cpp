@@ -4,14 +4,10 @@
 #include <utility>
 
 #include "desktop/menu.hpp"
-#include "gtk_scripts.hpp"
-#include "platform/gtk/gtk_user_scripts.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
 namespace {
-
-constexpr const char* kHandlerName = "cancelledKey";
 
 bool sameShortcut(guint keyA, GdkModifierType modsA, guint keyB, GdkModifierType modsB) {
     const guint relevant = gtk_accelerator_get_default_mod_mask();
@@ -45,10 +41,15 @@ const char* reservedActionFor(GtkApplication* application, guint key, GdkModifie
     return nullptr;
 }
 
-const char* reservedActionFor(GtkApplication* application, const char* accelerator) {
+// The page names keys as the DOM does; GTK's names for the keys of the reserved
+// shortcuts, a letter and F11, are the same.
+const char* reservedActionFor(GtkApplication* application, const desktop::PageKey& pageKey) {
+    const std::string accelerator =
+        std::string(pageKey.ctrl ? "<Control>" : "") + (pageKey.shift ? "<Shift>" : "") +
+        (pageKey.alt ? "<Alt>" : "") + (pageKey.meta ? "<Meta>" : "") + pageKey.key;
     guint key = 0;
     GdkModifierType mods{};
-    gtk_accelerator_parse(accelerator, &key, &mods);
+    gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
     return reservedActionFor(application, key, mods);
 }
 
@@ -58,16 +59,11 @@ constexpr gint64 kKeyWaitMicroseconds = gint64{10} * G_USEC_PER_SEC;
 
 }  // namespace
 
-void ReservedShortcuts::onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                       ReservedShortcuts* self) {
-    const auto accelerator = postedText(result);
-    if (!accelerator) {
-        return;
-    }
+void ReservedShortcuts::pageCancelled(const desktop::PageKey& key) {
     // The page answered the key; the shell does not carry it out a second time.
-    self->waiting_ = {};
-    GtkApplication* application = self->window_.application();
-    if (const char* action = reservedActionFor(application, accelerator->c_str())) {
+    waiting_ = {};
+    GtkApplication* application = window_.application();
+    if (const char* action = reservedActionFor(application, key)) {
         g_action_group_activate_action(G_ACTION_GROUP(application), action, nullptr);
     }
 }
@@ -105,22 +101,6 @@ void ReservedShortcuts::carryOutWaitingKey() {
     }
     carriedOut_ = waiting.time;
     g_action_group_activate_action(G_ACTION_GROUP(window_.application()), waiting.action, nullptr);
-}
-
-void ReservedShortcuts::watchCancelledKeys(WebKitUserContentManager* manager, const char* world) {
-    manager_ = manager;
-    const std::string signal = std::string("script-message-received::") + kHandlerName;
-    g_signal_connect(manager, signal.c_str(), G_CALLBACK(onCancelledKey), this);
-    webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandlerName,
-                                                                         world);
-    addUserScript(manager, scripts::kCancelledKeysJs, world);
-}
-
-void ReservedShortcuts::detach() {
-    if (manager_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(manager_, this);
-        manager_ = nullptr;
-    }
 }
 
 }  // namespace halvardine::platform::gtk

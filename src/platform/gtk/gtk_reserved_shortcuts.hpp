@@ -3,25 +3,28 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "desktop/page_keys.hpp"
+
 namespace halvardine::platform::gtk {
 
 class NativeWindow;
 
-// Quit, Close Window and Full Screen work whatever the page does with their keys: the
-// page sees the key first, as browsers let it see their reserved shortcuts, and when it
-// cancelled the key the shell carries out the shortcut all the same. Keys the page did
-// not cancel come back to the window from the web view and reach the menu's
-// accelerators the usual way, so each shortcut runs once either way. The shortcuts are
-// those of the standard items marked reserved (desktop::StandardItem::reserved).
+// Quit, Close Window and Full Screen work whatever the page does with their keys, in
+// whichever frame has the focus: the page sees the key first, as browsers let it see their
+// reserved shortcuts, and when it cancelled the key (PageKeys tells) the shell carries out
+// the shortcut all the same. Keys the page did not cancel come back to the window from the
+// web view and reach the menu's accelerators the usual way, so each shortcut runs once
+// either way. The shortcuts are those of the standard items marked reserved
+// (desktop::StandardItem::reserved).
 class ReservedShortcuts {
   public:
     explicit ReservedShortcuts(NativeWindow& window) : window_(window) {}
     ReservedShortcuts(const ReservedShortcuts&) = delete;
     ReservedShortcuts& operator=(const ReservedShortcuts&) = delete;
 
-    // Registers, in the given script world of the top frame, the script that reports
-    // cancelled keys, and its message handler.
-    void watchCancelledKeys(WebKitUserContentManager* manager, const char* world);
+    // The page cancelled a key the user pressed: carried out when it is a reserved
+    // shortcut.
+    void pageCancelled(const desktop::PageKey& key);
 
     // While the page's process hangs, keys sent to it never come back, so the shortcuts
     // could not wait for it. Called for every key press on the window before the web view
@@ -34,15 +37,8 @@ class ReservedShortcuts {
     // dropped.
     void carryOutWaitingKey();
 
-    // Stops the page's reports of cancelled keys from reaching the window.
-    void detach();
-
   private:
-    static void onCancelledKey(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                               ReservedShortcuts* self);
-
     NativeWindow& window_;
-    WebKitUserContentManager* manager_ = nullptr;
     // The last reserved shortcut sent to the page and not yet answered by it.
     struct WaitingKey {
         const char* action = nullptr;

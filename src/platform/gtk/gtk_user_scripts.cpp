@@ -2,13 +2,17 @@
 
 namespace halvardine::platform::gtk {
 
-void addUserScript(WebKitUserContentManager* manager, std::string_view source, const char* world) {
+void addUserScript(WebKitUserContentManager* manager, std::string_view source, const char* world,
+                   ScriptFrames frames) {
     const std::string text(source);
+    const WebKitUserContentInjectedFrames injected = frames == ScriptFrames::AllFrames
+                                                         ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                                         : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
     g_autoptr(WebKitUserScript) script =
         world == nullptr
-            ? webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            ? webkit_user_script_new(text.c_str(), injected,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-            : webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            : webkit_user_script_new_for_world(text.c_str(), injected,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);

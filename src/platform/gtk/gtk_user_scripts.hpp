@@ -13,10 +13,12 @@ namespace halvardine::platform::gtk {
 // The shell's scripts in a web view's pages, both ways: adding them, and reading what
 // they post to the shell's message handlers.
 
-// Adds a script that runs at document start in the top frame only: in the page's own
-// world, or in the named one, which the page's scripts cannot reach.
+enum class ScriptFrames { TopFrame, AllFrames };
+
+// Adds a script that runs at document start, in the top frame only or in every frame: in
+// the page's own world, or in the named one, which the page's scripts cannot reach.
 void addUserScript(WebKitUserContentManager* manager, std::string_view source,
-                   const char* world = nullptr);
+                   const char* world = nullptr, ScriptFrames frames = ScriptFrames::TopFrame);
 
 // The length of a posted string in UTF-16 code units, read without converting or copying
 // the string.

@@ -7,18 +7,16 @@
 #include "bridge/scripts/page_scripts.hpp"
 #include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
-#include "platform/gtk/gtk_drawing_mode.hpp"
+#include "platform/gtk/gtk_offline_page_actions.hpp"
+#include "platform/gtk/gtk_page_keys.hpp"
+#include "platform/gtk/gtk_page_redraws.hpp"
 #include "platform/gtk/gtk_ref.hpp"
-#include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
 namespace {
 
-// The script world in which the native message handler is registered. Only the
-// shell's relay script runs there, and only in the top frame.
-constexpr const char* kShellWorld = "halvardine-shell";
 // The web view's window, found again for every call the page makes: kept under a
 // quark, which spares looking the name up each time.
 GQuark windowKey() {
@@ -130,7 +128,8 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc",
                                                                            kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
-    window.reservedShortcuts().watchCancelledKeys(manager, kShellWorld);
+    window.pageKeys().watch(manager);
+    watchOfflinePageActions(window, manager, kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessagePort());
     for (const std::string& script : setup.userScripts) {
         addUserScript(manager, script);
@@ -149,7 +148,7 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
     if (settings.userAgent) {
         webkit_settings_set_user_agent(webSettings, settings.userAgent->c_str());
     }
-    followScreenCompositing(webView);
+    redrawPageWhole(webView);
 
     g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
     return webView;

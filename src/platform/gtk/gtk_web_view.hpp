@@ -8,6 +8,10 @@ namespace halvardine::platform::gtk {
 
 class NativeWindow;
 
+// The script world in which the shell's message handlers are registered. Only the shell's
+// own scripts run there, in the top frame, out of the page's reach.
+inline constexpr const char* kShellWorld = "halvardine-shell";
+
 // Creates the web view of a window in the shared web context, which holds the schemes,
 // with the user scripts, the message handler and the watcher of the page's loads. The
 // window connects the watchers of the rest of what the page does.

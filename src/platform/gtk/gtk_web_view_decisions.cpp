@@ -3,10 +3,14 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <variant>
 
 #include "desktop/backend_decisions.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
+#include "platform/gtk/gtk_page_escape.hpp"
+#include "platform/gtk/gtk_ref.hpp"
+#include "platform/gtk/gtk_web_view.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -95,19 +99,48 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     return FALSE;
 }
 
-gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
+// Returning TRUE keeps the engine's print dialog from opening; nothing is printed.
+gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, NativeWindow* window) {
+    return window->sink().printRequested(window->label()) == desktop::PolicyDecision::Cancel;
+}
+
+desktop::PermissionKind permissionKind(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        return desktop::PermissionKind::MediaCapture;
+    }
+    if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+        return desktop::PermissionKind::MediaDeviceInfo;
+    }
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
+        return desktop::PermissionKind::PointerLock;
+    }
+    return desktop::PermissionKind::Other;
+}
+
+// Every request is put to the shell, which may answer once it has looked at the page's
+// documents: the request is held until then. The engine's own answer to a request nobody
+// handles would lock the pointer for any page.
+gboolean onPermissionRequest(WebKitWebView* webView, WebKitPermissionRequest* request,
                              NativeWindow* window) {
-    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
-        !WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-        return FALSE;  // the engine's default: denied
-    }
-    // The request names no origin, and webkit_web_view_get_uri already names the next
-    // page once a load starts: the shell judges the committed page instead.
-    if (window->sink().mediaCaptureAllowed(window->label())) {
-        webkit_permission_request_allow(request);
-    } else {
-        webkit_permission_request_deny(request);
-    }
+    const desktop::PermissionKind kind = permissionKind(request);
+    struct Held {
+        GObjectPtr<WebKitPermissionRequest> request;
+        GObjectPtr<WebKitWebView> webView;
+    };
+    auto held = std::make_shared<Held>(Held{takeRef(request), takeRef(webView)});
+    window->sink().permissionRequested(
+        window->label(), kind, [held, kind](desktop::PermissionDecision decision) {
+            if (decision == desktop::PermissionDecision::Deny) {
+                webkit_permission_request_deny(held->request.get());
+                return;
+            }
+            webkit_permission_request_allow(held->request.get());
+            // The window may have gone while the shell looked at the page.
+            NativeWindow* current = windowOfWebView(held->webView.get());
+            if (kind == desktop::PermissionKind::PointerLock && current != nullptr) {
+                current->pageEscape().pointerLockGranted();
+            }
+        });
     return TRUE;
 }
 
@@ -118,6 +151,7 @@ void connectWebViewDecisions(NativeWindow& window) {
     g_signal_connect(window.webView(), "decide-policy", G_CALLBACK(onDecidePolicy), &window);
     g_signal_connect(window.webView(), "permission-request", G_CALLBACK(onPermissionRequest),
                      &window);
+    g_signal_connect(window.webView(), "print", G_CALLBACK(onPrint), &window);
 }
 
 }  // namespace halvardine::platform::gtk

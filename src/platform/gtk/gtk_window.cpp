@@ -2,11 +2,14 @@
 
 #include <stdexcept>
 
+#include "platform/gtk/gtk_address_handoff.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/gtk_file_chooser.hpp"
 #include "platform/gtk/gtk_file_drags.hpp"
 #include "platform/gtk/gtk_load_failures.hpp"
 #include "platform/gtk/gtk_page_context_menu.hpp"
+#include "platform/gtk/gtk_page_escape.hpp"
+#include "platform/gtk/gtk_page_keys.hpp"
 #include "platform/gtk/gtk_page_process.hpp"
 #include "platform/gtk/gtk_reserved_shortcuts.hpp"
 #include "platform/gtk/gtk_side_buttons.hpp"
@@ -17,10 +20,17 @@
 namespace halvardine::platform::gtk {
 namespace {
 
-GdkPixbuf* iconPixbuf(const app::WindowIcon& icon) {
-    return gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                    app::WindowIcon::kWidth, app::WindowIcon::kHeight,
-                                    app::WindowIcon::kWidth * 4, nullptr, nullptr);
+// The icon's images as pixbufs, smallest first. They read the program's own pixels and
+// copy none.
+GList* iconPixbufs(const app::WindowIcon& icon) {
+    GList* pixbufs = nullptr;
+    for (const app::WindowIconImage& image : icon.images) {
+        pixbufs =
+            g_list_prepend(pixbufs, gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB,
+                                                             TRUE, 8, image.size, image.size,
+                                                             image.size * 4, nullptr, nullptr));
+    }
+    return g_list_reverse(pixbufs);
 }
 
 }  // namespace
@@ -29,20 +39,24 @@ NativeWindow::NativeWindow(Backend& backend, const desktop::WindowSetup& setup,
                            GMenuModel* menuModel)
     : backend_(backend),
       label_(setup.settings.label),
-      reservedShortcuts_(std::make_unique<ReservedShortcuts>(*this)) {
+      reservedShortcuts_(std::make_unique<ReservedShortcuts>(*this)),
+      pageKeys_(std::make_unique<PageKeys>(*this)) {
     const app::WindowSettings& settings = setup.settings;
 
-    // The default icon goes to every window that has none of its own; GTK keeps a
-    // reference of its own to it.
-    g_autoptr(GdkPixbuf) icon = iconPixbuf(setup.icon);
-    if (icon != nullptr) {
-        gtk_window_set_default_icon(icon);
-    }
+    // The default icon goes to every window that has none of its own: every size, so that
+    // each window list picks the one it shows, also on a screen scaled twice. GTK keeps
+    // references of its own to them.
+    GList* icons = iconPixbufs(setup.icon);
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
 
     webView_ = createWebView(*this, setup, backend_.webContext(), backend_.mockCaptureDevices());
     if (webView_ == nullptr) {
         throw std::runtime_error("failed to create the web view");
     }
+    pageEscape_ = std::make_unique<PageEscape>(*this);
+    // Before the decisions and load failures, which take the signals it watches.
+    addressHandoff_ = std::make_unique<AddressHandoff>(*this);
     connectLoadFailures(*this);
     connectWebViewDecisions(*this);
     connectSideButtons(*this);
@@ -127,6 +141,10 @@ desktop::EventSink& NativeWindow::sink() const {
     return *backend_.sink_;
 }
 
+std::string& NativeWindow::lastUploadFolder() const {
+    return backend_.lastUploadFolder_;
+}
+
 GtkApplication* NativeWindow::application() const {
     return backend_.application_.get();
 }
@@ -158,6 +176,7 @@ void NativeWindow::onDestroy(GtkWidget*, NativeWindow* window) {
 // first; WebKitGTK hands keys it did not use back to the window, and only then do
 // mnemonics and the menu's accelerators run.
 gboolean NativeWindow::onKeyPress(GtkWidget* widget, GdkEventKey* event, NativeWindow* window) {
+    window->pageEscape_->keyPressed(event);
     if (window->reservedShortcuts_->keyPressed(event)) {
         return TRUE;
     }
@@ -198,7 +217,9 @@ void NativeWindow::detach() {
         fileDrags_->detach();
     }
     pageProcess_->detach();
-    reservedShortcuts_->detach();
+    pageEscape_->detach();
+    pageKeys_->detach();
+    addressHandoff_->detach();
     g_signal_handlers_disconnect_by_data(widget_, this);
     g_signal_handlers_disconnect_by_data(webView_, this);
     detachWebView(*this);

@@ -11,8 +11,11 @@
 
 namespace halvardine::platform::gtk {
 
+class AddressHandoff;
 class Backend;
 class FileDrags;
+class PageEscape;
+class PageKeys;
 class PageProcess;
 class ReservedShortcuts;
 class WindowFacts;
@@ -22,9 +25,10 @@ class WindowFacts;
 //
 // Each feature that remembers something between the toolkit's signals keeps it in an
 // object of its own, which connects those signals and takes them away again in its
-// detach(): the reserved shortcuts, the window's facts, file drags, and the page's
-// process with its prompt. The features that remember nothing connect their signals to
-// the window and go with its own detach().
+// detach(): what the page did with the user's keys, the Escape that ends the page's pointer
+// lock, the mail and phone addresses the user follows, the window's facts, file drags, and
+// the page's process with its prompt. The features that remember nothing connect their
+// signals to the window and go with its own detach().
 class NativeWindow {
   public:
     NativeWindow(Backend& backend, const desktop::WindowSetup& setup, GMenuModel* menuModel);
@@ -40,7 +44,12 @@ class NativeWindow {
     desktop::EventSink& sink() const;
     GtkApplication* application() const;
 
+    // The folder this launch last took an upload's files from; empty before the first.
+    // Every window shares it, and it outlives each of them.
+    std::string& lastUploadFolder() const;
     ReservedShortcuts& reservedShortcuts() { return *reservedShortcuts_; }
+    PageEscape& pageEscape() { return *pageEscape_; }
+    PageKeys& pageKeys() { return *pageKeys_; }
     PageProcess& pageProcess() { return *pageProcess_; }
 
     // Developer builds only: whether anything hears what became of the page's context
@@ -68,6 +77,9 @@ class NativeWindow {
     WebKitWebView* webView_ = nullptr;
     bool fullscreen_ = false;
     std::unique_ptr<ReservedShortcuts> reservedShortcuts_;
+    std::unique_ptr<PageEscape> pageEscape_;
+    std::unique_ptr<PageKeys> pageKeys_;
+    std::unique_ptr<AddressHandoff> addressHandoff_;
     std::unique_ptr<WindowFacts> facts_;
     // Only where the window's settings let files be dropped on it.
     std::unique_ptr<FileDrags> fileDrags_;

@@ -10,6 +10,15 @@ window.report = function (name, value) {
     });
 };
 
+// Reports a named result before it returns, for a key listener that must have its report
+// at the harness before the shell can act on the key.
+window.reportNow = function (name, value) {
+    const request = new XMLHttpRequest();
+    request.open('POST', '/__result', false);
+    request.setRequestHeader('Content-Type', 'application/json');
+    request.send(JSON.stringify({ name, value: value === undefined ? null : value }));
+};
+
 // Makes every later request of this document to another origin fail, the shell's ipc
 // scheme included, as a page's own content security policy would.
 window.blockSchemeRequests = function () {

@@ -1,9 +1,11 @@
 // A keyboard for the end-to-end cases on Wayland: it joins the compositor's seat as a
 // virtual keyboard with a whole US keymap, as a real keyboard would, and types the key
 // combinations it reads from standard input, one a line, such as "ctrl+q", "F11" or "a"
-// (modifiers ctrl, shift and alt, then one key by its keysym name). After each line it
-// writes "ok" once the compositor has received the events, or "unknown" for a key the
-// keymap does not have. It stays on the seat until standard input ends.
+// (modifiers ctrl, shift and alt, then one key by its keysym name). A line "down KEY"
+// presses a key and leaves it held, as a person holding it would, until a line "up KEY"
+// releases it. After each line it writes "ok" once the compositor has received the
+// events, or "unknown" for a key the keymap does not have. It stays on the seat until
+// standard input ends.
 //
 // wtype types through a keymap made of only the keys it types, which GTK 3 cannot map
 // back from a key to its key code, so GTK's accelerators never fire for what it types.
@@ -20,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -120,6 +123,17 @@ int main() {
     std::uint32_t time = 0;
     std::string line;
     while (std::getline(std::cin, line)) {
+        // Which of the key's two events the line sends: both, or only the press or only
+        // the release of a held key.
+        bool press = true;
+        bool release = true;
+        for (const auto& [prefix, pressed] : {std::pair{"down ", true}, std::pair{"up ", false}}) {
+            if (line.starts_with(prefix)) {
+                line.erase(0, std::strlen(prefix));
+                press = pressed;
+                release = !pressed;
+            }
+        }
         std::vector<std::string> parts;
         std::stringstream stream(line);
         for (std::string part; std::getline(stream, part, '+');) {
@@ -139,11 +153,15 @@ int main() {
             mods |= modifierMask(keymap, parts[i]);
         }
         zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, 0, 0);
-        zwp_virtual_keyboard_v1_key(keyboard, ++time, *code - kEvdevOffset,
-                                    WL_KEYBOARD_KEY_STATE_PRESSED);
-        zwp_virtual_keyboard_v1_key(keyboard, ++time, *code - kEvdevOffset,
-                                    WL_KEYBOARD_KEY_STATE_RELEASED);
-        zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+        if (press) {
+            zwp_virtual_keyboard_v1_key(keyboard, ++time, *code - kEvdevOffset,
+                                        WL_KEYBOARD_KEY_STATE_PRESSED);
+        }
+        if (release) {
+            zwp_virtual_keyboard_v1_key(keyboard, ++time, *code - kEvdevOffset,
+                                        WL_KEYBOARD_KEY_STATE_RELEASED);
+            zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+        }
         wl_display_roundtrip(display);
         std::cout << "ok" << std::endl;
     }

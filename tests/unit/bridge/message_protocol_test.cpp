@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/command_key.hpp"
+#include "bridge/json_grammar.hpp"
 
 namespace halvardine::bridge {
 namespace {
@@ -56,7 +57,7 @@ TEST(ScriptMessage, BuildsTheCallRecordWithTheKeyTheRelayAdded) {
     EXPECT_EQ(record.successCallback, 4294967295u);
     EXPECT_EQ(record.errorCallback, 0u);
     EXPECT_EQ(record.pageUrl.href(), kPage);
-    EXPECT_EQ(std::get<json>(record.body), json({{"value", 1}}));
+    EXPECT_EQ(record.body, CallBody{JsonText{R"({"value":1})"}});
     EXPECT_EQ(record.headers.get("x-one"), "1");
     EXPECT_EQ(record.invokeKey, kRelayKey);
 }
@@ -109,7 +110,7 @@ TEST(ScriptMessage, OptionsMayBeAbsentOrNullAndPayloadAnyValue) {
         const auto outcome = read(message.dump());
         ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome)) << options;
         EXPECT_TRUE(std::get<CallRecord>(outcome).headers.empty());
-        EXPECT_EQ(std::get<json>(std::get<CallRecord>(outcome).body), nullptr);
+        EXPECT_EQ(std::get<CallRecord>(outcome).body, CallBody{JsonText{"null"}});
     }
     json message = validMessage();
     message.erase("options");
@@ -149,9 +150,13 @@ TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
         return message.dump();
     };
     const std::vector<Case> cases = {
-        {"trailing garbage", validMessage().dump() + " x", "[json.exception.parse_error"},
-        {"two values", validMessage().dump() + "{}", "[json.exception.parse_error"},
-        {"empty text", "", "[json.exception.parse_error"},
+        {"trailing garbage", "{} x", "invalid JSON at byte 3: text after the value"},
+        {"two values", "{}{}", "invalid JSON at byte 2: text after the value"},
+        {"empty text", "", "invalid JSON at byte 0: unexpected end of the text"},
+        {"nested too deep",
+         R"({"cmd":"c","callback":1,"error":2,"payload":)" + std::string(kMaxJsonDepth, '[') +
+             std::string(kMaxJsonDepth, ']') + "}",
+         "invalid JSON at byte 65579: arrays and objects nested deeper than 65536 levels"},
         {"not an object", "[1]", "invalid type: expected a JSON object"},
         {"cmd missing", without("cmd"), "missing field `cmd`"},
         {"cmd a number", with("cmd", 1), "invalid type for `cmd`"},
@@ -205,6 +210,105 @@ TEST(ScriptMessage, ACommandKeyLongerThanTheBoundIsRefusedToItsErrorCallback) {
               "invalid type for `error`: expected an unsigned 32-bit integer");
     message["error"] = 9;
     EXPECT_TRUE(std::holds_alternative<DroppedMessage>(read(message.dump(), "")));
+    // The bound is on the key as the page meant it, whatever the escapes it was written in.
+    const auto escaped = [](std::size_t count) {
+        std::string key;
+        for (std::size_t i = 0; i < count; ++i) {
+            key += "\\u006b";
+        }
+        return R"({"cmd":")" + key + R"(","callback":1,"error":2})";
+    };
+    const auto escapedLongest = read(escaped(kMaxCommandKeyBytes));
+    ASSERT_TRUE(std::holds_alternative<CallRecord>(escapedLongest));
+    EXPECT_EQ(std::get<CallRecord>(escapedLongest).commandKey,
+              std::string(kMaxCommandKeyBytes, 'k'));
+    EXPECT_TRUE(std::holds_alternative<RefusedCall>(read(escaped(kMaxCommandKeyBytes + 1))));
+}
+
+// Each member is read as the page's JSON.parse reads it: the last of a name counts, a
+// name may be written with escapes, and the payload is carried as the page wrote it.
+TEST(ScriptMessage, MembersAreReadAsJsonParseReadsThem) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string commandKey;
+        std::string payload;
+        std::vector<HeaderMap::Entry> headers;
+    };
+    const std::string ids = R"("callback":1,"error":2)";
+    const std::vector<Case> cases = {
+        {"the last cmd counts", R"({"cmd":5,"cmd":"b",)" + ids + "}", "b", "null"},
+        {"escaped names", R"({"\u0063md":"a",)" + ids + R"(,"p\u0061yload":[1]})", "a", "[1]"},
+        {"the payload as written, without the space around it",
+         R"({"cmd":"a",)" + ids + R"(,"payload" :  { "x" : [ 1 , 2 ] }  })", "a",
+         R"({ "x" : [ 1 , 2 ] })"},
+        {"a payload of text", R"({"cmd":"a",)" + ids + R"(,"payload":"a\"b" })", "a", R"("a\"b")"},
+        {"a __proto__ member and big numbers stay in the text",
+         R"({"cmd":"a",)" + ids +
+             R"(,"payload":{"__proto__":{"n":18446744073709551616},"m":1e400}})",
+         "a", R"({"__proto__":{"n":18446744073709551616},"m":1e400})"},
+        {"half of an emoji in the payload and the command",
+         R"({"cmd":"a\ud83d",)" + ids + R"(,"payload":"\ud83d"})", "a\xef\xbf\xbd", R"("\ud83d")"},
+        {"a byte-order mark first", "\xEF\xBB\xBF{\"cmd\":\"a\"," + ids + "}", "a", "null"},
+        {"the last of a header name counts, and names are ordered by their bytes",
+         R"({"cmd":"a",)" + ids +
+             R"(,"options":{"headers":{"b":"1","B":"2","a":"3","b":"4"},"headers":5,)"
+             R"("headers":{"b":"1","B":"2","a":"3","b":"\u00e9\ud800"}}})",
+         "a",
+         "null",
+         {{"a", "3"}, {"b", "\xc3\xa9\xef\xbf\xbd"}}},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = read(c.text);
+        ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome))
+            << c.what << ": " << consoleError(outcome).value_or("");
+        const auto& record = std::get<CallRecord>(outcome);
+        EXPECT_EQ(record.commandKey, c.commandKey) << c.what;
+        EXPECT_EQ(record.body, CallBody{JsonText{c.payload}}) << c.what;
+        EXPECT_EQ(record.headers.entries(), c.headers) << c.what;
+    }
+}
+
+TEST(ScriptMessage, TheMessageFailsAtItsFirstProblemInTheOrderOfItsMembers) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::string description;
+    };
+    const auto message = [](std::string_view members) {
+        return R"({"cmd":"c","callback":1,"error":2,)" + std::string(members) + "}";
+    };
+    std::string repeated;
+    for (std::size_t i = 0; i <= kMaxCallHeaders; ++i) {
+        repeated += R"("X-A":"1",)";
+    }
+    const std::vector<Case> cases = {
+        {"the last callback counts", message(R"("callback":"1","payload":0)"),
+         "invalid type for `callback`: expected an unsigned 32-bit integer"},
+        {"an id as JSON.stringify writes 1e20", message(R"("error":100000000000000000000)"),
+         "invalid type for `error`: expected an unsigned 32-bit integer"},
+        {"an id with an exponent", message(R"("error":1e2)"),
+         "invalid type for `error`: expected an unsigned 32-bit integer"},
+        {"an id of minus zero", message(R"("callback":-0)"),
+         "invalid type for `callback`: expected an unsigned 32-bit integer"},
+        {"cmd before callback", R"({"callback":"x","cmd":1,"error":2})",
+         "invalid type for `cmd`: expected a string"},
+        {"the first failing header by the order of names",
+         message(R"("options":{"headers":{"b b":"1","a":1}})"),
+         "invalid value for header \"a\" in `options.headers`: expected a string"},
+        {"an escaped line break in a header value",
+         message(R"("options":{"headers":{"a":"1\r\nb: 2"}})"),
+         "invalid value for header \"a\" in `options.headers`: expected a string"},
+        {"the blocked flag before the headers",
+         message(R"("options":{"headers":5,"customProtocolIpcBlocked":0})"),
+         "invalid type for `options.customProtocolIpcBlocked`: expected a boolean"},
+        {"a name given more often than the most headers is one header",
+         message(R"("options":{"headers":{)" + repeated + R"("b":5}})"),
+         "invalid value for header \"b\" in `options.headers`: expected a string"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(consoleError(read(c.text)), c.description) << c.what;
+    }
 }
 
 TEST(ScriptMessage, MessagesFromFramesWithoutAnAbsoluteUrlAreDropped) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/command_key.hpp"
+#include "bridge/json_grammar.hpp"
 
 namespace halvardine::bridge {
 namespace {
@@ -180,20 +181,35 @@ TEST(SchemeRequest, LargeJsonBodiesAreLeftForTheBodyStepWithTheRestChecked) {
     EXPECT_EQ(pending.record.invokeKey, "01234567890123456789");
     auto outcome = readSchemeBody(std::get<PendingBody>(std::move(headers)));
     ASSERT_TRUE(std::holds_alternative<CallRecord>(outcome));
-    EXPECT_EQ(std::get<json>(std::get<CallRecord>(outcome).body), json::array({1}));
+    EXPECT_EQ(std::get<CallRecord>(outcome).body,
+              CallBody{JsonText{std::string(request.body.begin(), request.body.end())}});
 
     request.body = bytes("[1]");
     EXPECT_FALSE(parsesLargeBody(
         std::get<PendingBody>(readSchemeHeaders(request, WebViewState::Alive, origins))));
 }
 
-TEST(SchemeRequest, JsonBodyThatDoesNotParseGivesTheParsersDescription) {
-    auto request = validRequest();
-    request.body = bytes("{\"a\":");
-    const auto response = responseOf(readSchemeRequest(request, WebViewState::Alive));
-    EXPECT_EQ(response.status, 500);
-    EXPECT_TRUE(std::string(response.body.begin(), response.body.end())
-                    .starts_with("[json.exception.parse_error"));
+TEST(SchemeRequest, AJsonBodyThatIsNotOneValueIsRefusedWithThePlaceAndKindOfItsFault) {
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"{\"a\":", "invalid JSON at byte 5: unexpected end of the text"},
+        {"[\"a\"] [\"a secret\"]", "invalid JSON at byte 6: text after the value"},
+        {std::string(kInlineParseBytes, ' ') + "[1,]",
+         "invalid JSON at byte 65539: expected a value"},
+        {std::string(kMaxJsonDepth + 1, '['),
+         "invalid JSON at byte 65536: arrays and objects "
+         "nested deeper than 65536 levels"},
+    };
+    for (const Case& c : cases) {
+        auto request = validRequest();
+        request.body = bytes(c.body);
+        const auto response = responseOf(readSchemeRequest(request, WebViewState::Alive));
+        EXPECT_EQ(response.status, 500);
+        EXPECT_EQ(std::string(response.body.begin(), response.body.end()), c.message);
+    }
 }
 
 TEST(SchemeRequest, BuildsTheCallRecord) {
@@ -203,7 +219,7 @@ TEST(SchemeRequest, BuildsTheCallRecord) {
     EXPECT_EQ(record.errorCallback, 7u);
     EXPECT_EQ(record.pageUrl.origin(), "https://app.example.com");
     EXPECT_EQ(record.invokeKey, "01234567890123456789");
-    EXPECT_EQ(std::get<json>(record.body), json({{"value", 1}}));
+    EXPECT_EQ(record.body, CallBody{JsonText{R"({"value":1})"}});
     EXPECT_EQ(record.headers.entries(), validRequest().headers.entries());
 }
 
@@ -214,9 +230,15 @@ TEST(SchemeRequest, ReadsTheBodyByContentType) {
         CallBody expected;
     };
     const std::vector<Case> cases = {
-        {"application/json", "", json::object()},
-        {"application/json; charset=utf-8", "[1]", json::array({1})},
-        {" APPLICATION/JSON ", "\"x\"", json("x")},
+        {"application/json", "", JsonText{"{}"}},
+        {"application/json; charset=utf-8", "[1]", JsonText{"[1]"}},
+        {" APPLICATION/JSON ", "\"x\"", JsonText{"\"x\""}},
+        // The text as the page wrote it, past white space and a byte-order mark.
+        {"application/json", "\xEF\xBB\xBF {\"a\": [1e400, 18446744073709551616]}\n",
+         JsonText{R"({"a": [1e400, 18446744073709551616]})"}},
+        // JSON.stringify of a string that holds half of an emoji.
+        {"application/json", R"({"s":"\ud83d","__proto__":1})",
+         JsonText{R"({"s":"\ud83d","__proto__":1})"}},
         {std::nullopt, "{not json", bytes("{not json")},
         {"application/octet-stream", "", Bytes{}},
         // Bytes outside printable ASCII make the header unreadable as a type.

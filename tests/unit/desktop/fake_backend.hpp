@@ -51,6 +51,12 @@ class FakeBackend final : public desktop::Backend {
     void evaluateScript(std::string_view, std::string script) override {
         scripts.push_back(std::move(script));
     }
+    // The origins the page's documents are read as, once the test answers.
+    void readDocumentOrigins(
+        std::string_view,
+        std::function<void(std::optional<std::vector<std::string>>)> done) override {
+        originReads.push_back(std::move(done));
+    }
     void postAfter(std::chrono::milliseconds delay, std::function<void()> work) override {
         delayed.emplace_back(delay, std::move(work));
     }
@@ -59,6 +65,15 @@ class FakeBackend final : public desktop::Backend {
     }
     void showOfflinePage(std::string_view, std::string html, std::string address) override {
         offlinePages.emplace_back(std::move(html), std::move(address));
+    }
+    // Cookie reads and clearings wait until the test answers them.
+    void readStoredCookies(std::string address,
+                           std::function<void(std::vector<StoredCookie>)> done) override {
+        cookieReads.emplace_back(std::move(address), std::move(done));
+    }
+    void clearWebsiteData(std::function<bool(std::string_view)> belongs,
+                          std::function<void()> done) override {
+        clearings.emplace_back(std::move(belongs), std::move(done));
     }
     void showUnresponsivePrompt(std::string_view) override { prompts.push_back("shown"); }
     void hideUnresponsivePrompt(std::string_view) override { prompts.push_back("hidden"); }
@@ -72,11 +87,14 @@ class FakeBackend final : public desktop::Backend {
     std::vector<std::string> pageUrls;
     std::vector<std::string> destroyedWindows;
     std::vector<std::string> scripts;
+    std::vector<std::function<void(std::optional<std::vector<std::string>>)>> originReads;
     std::optional<int> stoppedWith;
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
     std::vector<std::string> loaded;
     std::vector<std::pair<std::string, std::string>> offlinePages;
     std::vector<std::string> prompts;
+    std::vector<std::pair<std::string, std::function<void(std::vector<StoredCookie>)>>> cookieReads;
+    std::vector<std::pair<std::function<bool(std::string_view)>, std::function<void()>>> clearings;
     int pageProcessesEnded = 0;
 };
 

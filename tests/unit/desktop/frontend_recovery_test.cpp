@@ -34,7 +34,7 @@ TEST(FrontendRecovery, WhatAFailedLoadShowsDependsOnWhatIsShowing) {
         std::optional<OfflineReason> shown;
     };
     const Case cases[] = {
-        {"refused at launch", false, LoadFailureCause::ConnectionFailed, true,
+        {"refused at launch", false, LoadFailureCause::ConnectionRefused, true,
          OfflineReason::ServerUnreachable},
         {"name not found at launch", false, LoadFailureCause::HostNotFound, true,
          OfflineReason::ServerUnreachable},
@@ -77,10 +77,135 @@ TEST(FrontendRecovery, AServerErrorForTheFrontendShowsTroubleAndOthersPassThroug
     EXPECT_EQ(offlineReason(action), OfflineReason::ServiceTrouble);
 }
 
+// Cookies of the frontend's site adding up to this many header bytes.
+std::vector<StoredCookie> cookiesOf(std::size_t headerBytes) {
+    if (headerBytes == 0) {
+        return {};
+    }
+    return {{.nameBytes = 1, .valueBytes = headerBytes - 2}};
+}
+
+// A server turns the frontend away: the offline page says why once the cookies were read,
+// if they were read at all.
+TEST(FrontendRecovery, ATurnedAwayFrontendIsPutDownToItsCookiesOnlyPastTheLimit) {
+    constexpr std::size_t kBomb = 400 * 4004;
+    struct Case {
+        const char* what;
+        bool appShowing;
+        // A status the frontend's document is answered with, or none.
+        int status;
+        LoadFailureCause cause;
+        bool networkAvailable;
+        // The cookies' size when they are read; nothing when they must not be.
+        std::optional<std::size_t> cookieBytes;
+        std::optional<OfflineReason> shown;
+    };
+    const Case cases[] = {
+        {"431 with a cookie bomb", false, 431, LoadFailureCause::Interrupted, true, kBomb,
+         OfflineReason::WebsiteDataTooLarge},
+        {"400 with a cookie bomb, from the app", true, 400, LoadFailureCause::Interrupted, true,
+         kBomb, OfflineReason::WebsiteDataTooLarge},
+        {"494 just past the limit", false, 494, LoadFailureCause::Interrupted, true,
+         kServerHeaderLimitBytes + 1, OfflineReason::WebsiteDataTooLarge},
+        {"413 at the limit", false, 413, LoadFailureCause::Interrupted, true,
+         kServerHeaderLimitBytes, OfflineReason::ServiceTrouble},
+        {"431 with few cookies", false, 431, LoadFailureCause::Interrupted, true, 200,
+         OfflineReason::ServiceTrouble},
+        {"closed before an answer, with a bomb", false, 0, LoadFailureCause::ConnectionFailed, true,
+         kBomb, OfflineReason::WebsiteDataTooLarge},
+        {"closed before an answer, no cookies", false, 0, LoadFailureCause::ConnectionFailed, true,
+         0, OfflineReason::ServerUnreachable},
+        {"an error the engine does not name, with a bomb", false, 0, LoadFailureCause::Other, true,
+         kBomb, OfflineReason::WebsiteDataTooLarge},
+        {"refused: no request was sent", false, 0, LoadFailureCause::ConnectionRefused, true,
+         std::nullopt, OfflineReason::ServerUnreachable},
+        {"timed out", false, 0, LoadFailureCause::TimedOut, true, std::nullopt,
+         OfflineReason::ServerUnreachable},
+        {"no network", false, 0, LoadFailureCause::ConnectionFailed, false, std::nullopt,
+         OfflineReason::NoConnection},
+        {"closed while the app shows", true, 0, LoadFailureCause::ConnectionFailed, true,
+         std::nullopt, std::nullopt},
+        {"404 is the page's own answer", false, 404, LoadFailureCause::Cancelled, true,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrontendRecovery subject = c.appShowing ? showingTheApp() : recovery();
+        if (c.status != 0) {
+            EXPECT_EQ(subject.documentResponse(kFrontend, c.status),
+                      c.status == 404 ? PolicyDecision::Allow : PolicyDecision::Cancel);
+        }
+        LoadFailureAction action =
+            subject.loadFailed({.address = kFrontend, .cause = c.cause}, c.networkAvailable);
+        const auto* check = std::get_if<CheckStoredCookies>(&action);
+        ASSERT_EQ(check != nullptr, c.cookieBytes.has_value());
+        if (check != nullptr) {
+            EXPECT_EQ(check->address, kFrontend);
+            const auto cookies = cookiesOf(*c.cookieBytes);
+            action = subject.storedCookiesRead(check->check, cookies);
+        }
+        EXPECT_EQ(offlineReason(action), c.shown);
+    }
+}
+
+TEST(FrontendRecovery, OnlyTheLatestCookieCheckCountsAndTheAppCancelsIt) {
+    const auto bomb = cookiesOf(100000);
+    FrontendRecovery subject = recovery();
+    const auto first = std::get<CheckStoredCookies>(subject.loadFailed(
+        {.address = kFrontend, .cause = LoadFailureCause::ConnectionFailed}, true));
+    const auto second = std::get<CheckStoredCookies>(subject.loadFailed(
+        {.address = kFrontend, .cause = LoadFailureCause::ConnectionFailed}, true));
+    EXPECT_TRUE(std::holds_alternative<KeepPage>(subject.storedCookiesRead(first.check, bomb)));
+    EXPECT_EQ(offlineReason(subject.storedCookiesRead(second.check, bomb)),
+              OfflineReason::WebsiteDataTooLarge);
+    EXPECT_TRUE(std::holds_alternative<KeepPage>(subject.storedCookiesRead(second.check, bomb)))
+        << "answered twice";
+
+    const auto third = std::get<CheckStoredCookies>(subject.loadFailed(
+        {.address = kFrontend, .cause = LoadFailureCause::ConnectionFailed}, true));
+    subject.committed();  // the app came back meanwhile
+    EXPECT_TRUE(std::holds_alternative<KeepPage>(subject.storedCookiesRead(third.check, bomb)));
+}
+
+// The button clears only while the page about the website data is the one showing, once
+// at a time; the same failure afterwards leaves that page as it is.
+TEST(FrontendRecovery, ClearingIsOfferedOnlyWhileThePageAboutTheWebsiteDataShows) {
+    const auto bomb = cookiesOf(100000);
+    FrontendRecovery subject = recovery();
+    const auto fail = [&] {
+        subject.documentResponse(kFrontend, 431);
+        const auto check = std::get<CheckStoredCookies>(subject.loadFailed(
+            {.address = kFrontend, .cause = LoadFailureCause::Interrupted}, true));
+        return subject.storedCookiesRead(check.check, bomb);
+    };
+    EXPECT_FALSE(subject.offersClearingWebsiteData());
+    EXPECT_EQ(offlineReason(fail()), OfflineReason::WebsiteDataTooLarge);
+    subject.offlinePageRequested();
+    EXPECT_FALSE(subject.offersClearingWebsiteData()) << "the app's page still shows";
+    subject.committed();  // the offline page
+    EXPECT_TRUE(subject.offersClearingWebsiteData());
+    EXPECT_TRUE(std::holds_alternative<KeepPage>(fail()));
+    subject.clearingStarted();
+    EXPECT_FALSE(subject.offersClearingWebsiteData()) << "already clearing";
+    subject.websiteDataCleared();
+    EXPECT_TRUE(subject.offersClearingWebsiteData()) << "the data came back before the app";
+    EXPECT_EQ(subject.nextRetryDelay(), std::chrono::milliseconds(1000));
+
+    // Another reason takes the window, then the app.
+    EXPECT_EQ(offlineReason(subject.loadFailed(
+                  {.address = kFrontend, .cause = LoadFailureCause::Certificate}, true)),
+              OfflineReason::NotSecure);
+    subject.offlinePageRequested();
+    subject.committed();
+    EXPECT_FALSE(subject.offersClearingWebsiteData());
+    subject.committed();
+    EXPECT_FALSE(subject.offersClearingWebsiteData());
+}
+
 TEST(FrontendRecovery, TheOfflinePageStaysUntilTheAppCommitsAndRetriesBackOff) {
     FrontendRecovery subject = recovery();
     const auto first = subject.loadFailed(
-        {.address = kFrontend, .cause = LoadFailureCause::ConnectionFailed}, true);
+        {.address = kFrontend, .cause = LoadFailureCause::ConnectionRefused}, true);
     ASSERT_TRUE(std::holds_alternative<ShowOfflinePage>(first));
     EXPECT_EQ(std::get<ShowOfflinePage>(first).page.retryAddress, kFrontend);
     subject.offlinePageRequested();
@@ -96,7 +221,7 @@ TEST(FrontendRecovery, TheOfflinePageStaysUntilTheAppCommitsAndRetriesBackOff) {
         delays.push_back(subject.nextRetryDelay());
         // The same failure again leaves the page as it is.
         EXPECT_TRUE(std::holds_alternative<KeepPage>(subject.loadFailed(
-            {.address = kFrontend, .cause = LoadFailureCause::ConnectionFailed}, true)));
+            {.address = kFrontend, .cause = LoadFailureCause::ConnectionRefused}, true)));
     }
     EXPECT_EQ(delays, expected);
     subject.networkReturned();
@@ -136,6 +261,35 @@ TEST(OfflinePage, NamesTheCertificateProblemAndEscapesWhatItShows) {
     EXPECT_NE(html.find("Try Again"), std::string::npos);
     EXPECT_NE(html.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
     EXPECT_EQ(html.find("__HTML_"), std::string::npos);
+}
+
+TEST(OfflinePage, TheWebsiteDataPageOffersToClearItAndOnlyTryAgainNamesTheKeys) {
+    const std::string tooLarge = renderOfflinePage(
+        {.reason = OfflineReason::WebsiteDataTooLarge, .retryAddress = kFrontend}, "Halvardine");
+    EXPECT_NE(tooLarge.find("The website data stored for Halvardine has grown too large for the "
+                            "server."),
+              std::string::npos);
+    EXPECT_NE(tooLarge.find("Clearing it signs you out"), std::string::npos);
+    EXPECT_NE(tooLarge.find("data-shell-action=\"clear-website-data\" autofocus>Clear Website "
+                            "Data</button>"),
+              std::string::npos);
+    EXPECT_EQ(tooLarge.find("<kbd>"), std::string::npos);
+    EXPECT_NE(tooLarge.find("data-reason=\"website-data-too-large\""), std::string::npos);
+
+    const std::string unreachable = renderOfflinePage(
+        {.reason = OfflineReason::ServerUnreachable, .retryAddress = kFrontend}, "Halvardine");
+    EXPECT_NE(unreachable.find("data-shell-action=\"\" autofocus>Try Again</button>"),
+              std::string::npos);
+    EXPECT_NE(unreachable.find("<kbd>F5</kbd>"), std::string::npos);
+}
+
+TEST(OfflinePage, OnlyTheActionsOwnNameIsReadAsIt) {
+    EXPECT_EQ(readOfflinePageAction("clear-website-data"), OfflinePageAction::ClearWebsiteData);
+    using namespace std::string_view_literals;
+    for (const std::string_view other : {""sv, "Clear-Website-Data"sv, "clear-website-data "sv,
+                                         "retry"sv, "clear-website-data\0"sv}) {
+        EXPECT_EQ(readOfflinePageAction(other), std::nullopt) << other;
+    }
 }
 
 // A clock the test moves by hand.

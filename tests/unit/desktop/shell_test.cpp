@@ -108,7 +108,7 @@ TEST_F(ShellLifecycle, AnOfflineWindowRetriesAfterItsDelayOrAtOnceWhenTheNetwork
 TEST_F(ShellLifecycle, OnlyTheNetworksReturnRetriesAnOfflineWindowAtOnce) {
     shell.ready();
     shell.loadFailed("main", {.address = "https://app.example.com/desktop",
-                              .cause = LoadFailureCause::ConnectionFailed});
+                              .cause = LoadFailureCause::ConnectionRefused});
     shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
     ASSERT_EQ(backend.offlinePages.size(), 1u);
     shell.networkChanged(true);  // up all along
@@ -119,25 +119,108 @@ TEST_F(ShellLifecycle, OnlyTheNetworksReturnRetriesAnOfflineWindowAtOnce) {
     EXPECT_EQ(backend.loaded, std::vector<std::string>{"https://app.example.com/desktop"});
 }
 
+// A cookie bomb: the frontend is turned away, its cookies are past what servers take, and
+// the offline page says so; its button clears the frontend's site's data and nothing
+// else, then loads the app again, and presses at any other time do nothing.
+TEST_F(ShellLifecycle, TheWebsiteDataPageClearsTheSitesDataWhenItsButtonIsPressed) {
+    const std::string frontend = "https://app.example.com/desktop";
+    shell.ready();
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    EXPECT_EQ(shell.documentResponse("main", frontend, 431), PolicyDecision::Cancel);
+    shell.loadFailed("main", {.address = frontend, .cause = LoadFailureCause::Interrupted});
+    ASSERT_EQ(backend.cookieReads.size(), 1u);
+    EXPECT_EQ(backend.cookieReads[0].first, frontend);
+    EXPECT_TRUE(backend.offlinePages.empty()) << "shown before the cookies were read";
+    backend.cookieReads[0].second(
+        std::vector<StoredCookie>(400, {.nameBytes = 8, .valueBytes = 4000}));
+    ASSERT_EQ(backend.offlinePages.size(), 1u);
+    EXPECT_NE(backend.offlinePages[0].first.find("Clear Website Data"), std::string::npos);
+    ASSERT_EQ(backend.delayed.size(), 1u) << "attempts go on as for any offline page";
+
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    EXPECT_TRUE(backend.clearings.empty()) << "pressed before the page showed";
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, frontend);  // the offline page
+    shell.offlinePageAction("unknown", OfflinePageAction::ClearWebsiteData);
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    ASSERT_EQ(backend.clearings.size(), 1u) << "one clearing at a time";
+    const auto& belongs = backend.clearings[0].first;
+    EXPECT_TRUE(belongs("example.com"));
+    EXPECT_FALSE(belongs("example.org"));
+    EXPECT_FALSE(belongs("other.example.com"));
+
+    // The attempt that was waiting would send the same cookies: it no longer runs, and the
+    // app is loaded once the data is gone.
+    backend.delayed[0].second();
+    EXPECT_TRUE(backend.loaded.empty());
+    backend.clearings[0].second();
+    EXPECT_EQ(backend.loaded, std::vector<std::string>{frontend});
+    shell.pageLoad("main", desktop::PageLoadEvent::Started, frontend);  // the app
+    shell.offlinePageAction("main", OfflinePageAction::ClearWebsiteData);
+    EXPECT_EQ(backend.clearings.size(), 1u);
+}
+
 }  // namespace
 }  // namespace halvardine::desktop
 
 namespace halvardine::desktop {
 namespace {
 
-// The engine's capture request names no origin, and the web view's own address names the
-// next page as soon as a load starts: the shell judges the page whose load it last saw
-// committed, whatever the window is loading meanwhile.
-TEST_F(ShellLifecycle, CameraAndMicrophoneAreJudgedByTheCommittedPage) {
+// The engine's permission request names neither the page nor the frame that asks, and
+// the web view's own address names the next page as soon as a load starts: the shell
+// judges the page whose load it last saw committed, whatever the window is loading
+// meanwhile, and then every document the page holds, any of which may be the one asking.
+TEST_F(ShellLifecycle, PermissionsAreJudgedByTheCommittedPageThenByEveryDocument) {
     shell.ready();
-    EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "nothing committed yet";
-    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://other.example.org/page");
-    EXPECT_FALSE(shell.mediaCaptureAllowed("main"));
-    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com/desktop");
-    EXPECT_TRUE(shell.mediaCaptureAllowed("main"));
-    shell.pageLoad("main", desktop::PageLoadEvent::Started, "https://app.example.com:8443/x");
-    EXPECT_FALSE(shell.mediaCaptureAllowed("main")) << "another port is another site";
-    EXPECT_FALSE(shell.mediaCaptureAllowed("unknown"));
+    using Origins = std::optional<std::vector<std::string>>;
+    const std::string app = "https://app.example.com";
+    struct Row {
+        const char* what;
+        const char* label;
+        const char* committed;
+        PermissionKind kind;
+        // Whether the documents are read, and what is read.
+        bool read;
+        Origins origins;
+        PermissionDecision expected;
+    };
+    const Row rows[] = {
+        {"nothing committed yet", "main", nullptr, PermissionKind::MediaCapture, false,
+         std::nullopt, PermissionDecision::Deny},
+        {"another site's page", "main", "https://other.example.org/page",
+         PermissionKind::MediaCapture, false, std::nullopt, PermissionDecision::Deny},
+        {"the app alone", "main", "https://app.example.com/desktop", PermissionKind::MediaCapture,
+         true, std::vector{app, app}, PermissionDecision::Grant},
+        {"the app's pointer lock", "main", nullptr, PermissionKind::PointerLock, true,
+         std::vector{app}, PermissionDecision::Grant},
+        {"a frame of another origin", "main", nullptr, PermissionKind::MediaCapture, true,
+         std::vector{app, std::string()}, PermissionDecision::Deny},
+        {"documents that cannot be read", "main", nullptr, PermissionKind::MediaDeviceInfo, true,
+         std::nullopt, PermissionDecision::Deny},
+        {"a kind never granted", "main", nullptr, PermissionKind::Other, false, std::nullopt,
+         PermissionDecision::Deny},
+        {"another port is another site", "main", "https://app.example.com:8443/x",
+         PermissionKind::PointerLock, false, std::nullopt, PermissionDecision::Deny},
+        {"an unknown web view", "unknown", nullptr, PermissionKind::MediaCapture, false,
+         std::nullopt, PermissionDecision::Deny},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.committed != nullptr) {
+            shell.pageLoad("main", desktop::PageLoadEvent::Started, row.committed);
+        }
+        std::vector<PermissionDecision> answers;
+        const std::size_t reads = backend.originReads.size();
+        shell.permissionRequested(row.label, row.kind, [&answers](PermissionDecision decision) {
+            answers.push_back(decision);
+        });
+        ASSERT_EQ(backend.originReads.size(), reads + (row.read ? 1 : 0));
+        if (row.read) {
+            EXPECT_TRUE(answers.empty()) << "answered before the documents were read";
+            backend.originReads.back()(row.origins);
+        }
+        EXPECT_EQ(answers, std::vector<PermissionDecision>{row.expected});
+    }
 }
 
 }  // namespace

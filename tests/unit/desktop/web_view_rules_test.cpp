@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/backend_decisions.hpp"
@@ -27,6 +29,7 @@ TEST(Navigation, SameViewGoesAnywhereWhileDownloadsAndNewWindowsAreCancelled) {
         EXPECT_EQ(decideNavigation(row.request), row.expected) << row.request.address;
     }
     EXPECT_EQ(decideDownloadStarted(), PolicyDecision::Cancel);
+    EXPECT_EQ(decidePrintRequest(), PolicyDecision::Cancel);
 }
 
 TEST(Navigation, VetoesApplyToParsedAddressesOnly) {
@@ -60,10 +63,11 @@ TEST(Navigation, ResponsesAreShownUnlessTheyWouldBeDownloaded) {
     }
 }
 
-TEST(Permissions, MediaCaptureIsGrantedOnlyToTheApplicationsOwnPages) {
-    const OriginPredicate isLocal = [](const url::Url& url) {
-        return url.origin() == "https://app.example.com";
-    };
+const OriginPredicate kIsLocal = [](const url::Url& url) {
+    return url.origin() == "https://app.example.com";
+};
+
+TEST(Permissions, CaptureAndThePointerAreGrantedOnlyToTheApplicationsOwnPages) {
     struct Row {
         PermissionKind kind;
         const char* page;
@@ -74,7 +78,11 @@ TEST(Permissions, MediaCaptureIsGrantedOnlyToTheApplicationsOwnPages) {
                  PermissionDecision::Grant},
              Row{PermissionKind::MediaDeviceInfo, "https://app.example.com/desktop/call",
                  PermissionDecision::Grant},
+             Row{PermissionKind::PointerLock, "https://app.example.com/desktop",
+                 PermissionDecision::Grant},
              Row{PermissionKind::MediaCapture, "https://elsewhere.example.org/",
+                 PermissionDecision::Deny},
+             Row{PermissionKind::PointerLock, "https://elsewhere.example.org/",
                  PermissionDecision::Deny},
              Row{PermissionKind::MediaDeviceInfo, "http://app.example.com/desktop",
                  PermissionDecision::Deny},
@@ -83,7 +91,34 @@ TEST(Permissions, MediaCaptureIsGrantedOnlyToTheApplicationsOwnPages) {
              Row{PermissionKind::Other, "https://app.example.com/desktop",
                  PermissionDecision::Deny},
          }) {
-        EXPECT_EQ(decidePermission(row.kind, row.page, isLocal), row.expected) << row.page;
+        EXPECT_EQ(decidePermission(row.kind, row.page, kIsLocal), row.expected) << row.page;
+    }
+}
+
+// Any document of the page may be the one asking: one that is not the app's, or one whose
+// origin could not be read, refuses the request whatever the others are.
+TEST(Permissions, EveryDocumentThePageHoldsMustBeTheApplicationsOwn) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> origins;
+        PermissionDecision expected;
+    };
+    const std::string app = "https://app.example.com";
+    const Row rows[] = {
+        {"the app's page alone", {app}, PermissionDecision::Grant},
+        {"the app with frames of its own", {app, app, app}, PermissionDecision::Grant},
+        {"a frame of another site",
+         {app, "https://elsewhere.example.org"},
+         PermissionDecision::Deny},
+        {"a frame whose origin the app may not read", {app, app, ""}, PermissionDecision::Deny},
+        {"a sandboxed frame", {app, "null"}, PermissionDecision::Deny},
+        {"the top document is another site's",
+         {"https://elsewhere.example.org", app},
+         PermissionDecision::Deny},
+        {"nothing read", {}, PermissionDecision::Deny},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(decideAmongDocuments(row.origins, kIsLocal), row.expected) << row.what;
     }
 }
 
@@ -104,6 +139,33 @@ TEST(FileChooser, OptionsFollowWhatTheFieldAllows) {
         const FileChooserOptions options = fileChooserOptions(row.facts);
         EXPECT_EQ(options.action, row.action);
         EXPECT_EQ(options.selectMultiple, row.multiple);
+    }
+}
+
+TEST(FileChooser, OpensInTheLastUploadsFolderElseAtHome) {
+    EXPECT_EQ(fileChooserOptions({.homeFolder = "/home/ada"}).startFolder, "/home/ada");
+    EXPECT_EQ(fileChooserOptions({.lastFolder = "/home/ada/Receipts", .homeFolder = "/home/ada"})
+                  .startFolder,
+              "/home/ada/Receipts");
+    EXPECT_EQ(fileChooserOptions(
+                  {.allowsFolders = true, .lastFolder = "/media/usb", .homeFolder = "/home/ada"})
+                  .startFolder,
+              "/media/usb");
+
+    struct Row {
+        std::vector<std::string> chosen;
+        std::optional<std::string> folder;
+    };
+    for (const Row& row : {
+             Row{{"/home/ada/Receipts/march.pdf", "/tmp/other.pdf"}, "/home/ada/Receipts"},
+             Row{{"/statement.pdf"}, "/"},
+             Row{{"/home/ada/tax return 2026.txt"}, "/home/ada"},
+             Row{{}, std::nullopt},
+             Row{{"relative.pdf"}, std::nullopt},
+             Row{{""}, std::nullopt},
+         }) {
+        EXPECT_EQ(uploadFolder(row.chosen), row.folder)
+            << (row.chosen.empty() ? "" : row.chosen.front());
     }
 }
 

@@ -122,7 +122,7 @@ class GateHarness {
                                         .successCallback = 1,
                                         .errorCallback = 2,
                                         .pageUrl = url(page),
-                                        .body = nlohmann::json(nullptr),
+                                        .body = bridge::JsonText{"null"},
                                         .invokeKey = std::string(invokeKey)},
                      caller, bridge::Responder([this](bridge::Answer answer) {
                          if (const auto* error = std::get_if<bridge::ErrorJson>(&answer)) {
