@@ -68,10 +68,10 @@ inline constexpr std::size_t kMaxRelayedLength = kMaxMessageBytes + (std::size_t
 // by the length of their texts in UTF-16 code units, and refuses a message over either
 // bound before it is posted: the page's postMessage throws, so that the call learns why
 // at once. 256 calls waiting for their answers is far more than a page of the app has
-// open. The length is one text at the limit: a message that large costs the shell several
-// times its size while it is read (the engine's copies of it, and a parsed value of about
-// nine times the text for rows of small objects), so a document sends its largest
-// arguments one at a time.
+// open. The length is one text at the limit: while a message that large is read, the
+// shell holds about ten times its size (the engine's copies of it, the text, and the JSON
+// checker's copy of it with its buffers), so a document sends its largest arguments one
+// at a time.
 struct DocumentMessageBudget {
     std::size_t messages = 0;
     std::size_t length = 0;
