@@ -41,7 +41,7 @@ struct CallRouterSetup {
 // channel-data group is the only one) and the workers. Used on the main thread only.
 class CallRouter {
   public:
-    // `workers` runs the parsing of large bodies; without one, a pool of the router's own does.
+    // `workers` reads large bodies and messages; without one, a pool of the router's own does.
     CallRouter(CallRouterSetup setup, Backend& backend,
                std::unique_ptr<WorkQueue> workers = nullptr);
 
