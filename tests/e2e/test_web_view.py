@@ -143,6 +143,9 @@ class MailAndPhoneLinks(AppTestCase):
         self.click(window, width // 4, height // 2)
         self.assertEqual(self.server.wait_for_result("clicked"), "mail")
         self.assertEqual(self.opened_addresses(1), [self.MAIL])
+        # The timer's ask comes from the mail link's click: it is waited for, so that on a
+        # loaded machine it cannot come after the phone link's click and be taken for it.
+        self.assertEqual(self.server.wait_for_result("asked-again"), "mail")
         self.click(window, width * 3 // 4, height // 2)
         self.assertEqual(self.server.wait_for_result("clicked", count=2), "phone")
         # The page's own click opened nothing, and the mail link's second ask, from a timer
