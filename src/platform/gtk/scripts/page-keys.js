@@ -5,7 +5,7 @@
 // window nothing else about what the page did with it. This listener, registered before
 // any of the page's own, waits until the page has seen the key and then tells the shell:
 // every key the page cancelled, so that Quit, Close Window and Full Screen work all the
-// same, and every key it let go by that is not plain text, so that the history keys work
+// same, and every other key that can be a shortcut, so that the history keys work
 // in any document, also where the engine takes them for scrolling (its own PDF viewer
 // among them) and never hands them back.
 // Only keys the user pressed count: a page can make up and dispatch key events of its
@@ -24,13 +24,19 @@
             if (!event.isTrusted) {
                 return;
             }
+            // Only keys that can be a shortcut are worth a message: one held with Ctrl, Alt
+            // or Meta, a function key, or a browser key. Plain letters, arrows and the like,
+            // which a grid or an editor takes by the hundred while the user types or holds a
+            // key, cost nothing here.
+            const key = event.key;
+            const shortcut =
+                event.ctrlKey || event.altKey || event.metaKey ||
+                /^F[0-9]{1,2}$/.test(key) || key.startsWith('Browser');
+            if (!shortcut) {
+                return;
+            }
             later(() => {
                 const cancelled = event.defaultPrevented;
-                const text =
-                    event.key.length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey;
-                if (!cancelled && text) {
-                    return;
-                }
                 post(
                     JSON.stringify({
                         key: event.key,
