@@ -83,31 +83,3 @@ class Spelling(ContextMenuCase):
         self.assertIn("receive", guesses, menu)
         self.assertLessEqual({"ignore-spelling", "learn-spelling", "paste"},
                              set(actions(menu["kept"])), menu)
-
-
-class LateSpelling(ContextMenuCase):
-    start_page = "context_menu/spelling.html?unfocused"
-
-    def spell_checker_loaded(self):
-        """Whether the shell has loaded a spell checker's module, which it does when it
-        reads the dictionaries."""
-        maps = open(f"/proc/{self.app.process.pid}/maps").read()
-        return "enchant_" in maps
-
-    def test_dictionaries_wait_for_the_caret_and_then_check_what_is_typed(self):
-        window = self.wait_for_window()
-        page = self.server.wait_for_result("loaded")
-        # The window's focus reaches the engine as a change of its editing state too.
-        self.display.xdotool("windowfocus", "--sync", window)
-        self.server.wait_for_result("focused")
-        self.assertFalse(self.spell_checker_loaded())
-        _, height = self.window_size(window)
-        self.display.xdotool("mousemove", "--window", window, "40",
-                             str(height - page["height"] + 36))
-        self.display.xdotool("click", "1")
-        poll(self.spell_checker_loaded, DEFAULT_TIMEOUT, "the spell checker loaded")
-        self.display.xdotool("type", "recieve ")
-        typed = self.server.wait_for_result("typed")
-        menu = self.right_click(window, page["height"], typed["centre"])
-        guesses = [entry["label"] for entry in menu["kept"] if entry["action"] == "spelling-guess"]
-        self.assertIn("receive", guesses, menu)

@@ -12,7 +12,8 @@ class SchemeHandlers;
 
 // The one web context every web view of the application shares: its website data
 // kept where the desktop expects it, web content sandboxed, and the shell's "ipc"
-// and page-asset schemes registered with the security properties they need.
+// and page-asset schemes registered with the security properties they need, and its
+// text fields spell checked in the languages of the user's locale.
 //
 // Website data lives under the application identifier in the XDG base directories:
 // cookies, local storage, IndexedDB, service workers and HSTS in the data directory
@@ -25,9 +26,5 @@ class SchemeHandlers;
 GObjectPtr<WebKitWebContext> createWebContext(SchemeHandlers& schemes,
                                               const std::string& applicationId,
                                               unsigned pageMemoryLimitMegabytes);
-
-// Turns on spell checking for every web view of the context, in the languages of the
-// user's locale, reading their dictionaries; does nothing once it is on.
-void enableSpellChecking(WebKitWebContext* context);
 
 }  // namespace halvardine::platform::gtk

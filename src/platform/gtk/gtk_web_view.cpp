@@ -12,7 +12,6 @@
 #include "platform/gtk/gtk_page_redraws.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
-#include "platform/gtk/gtk_web_context.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -109,23 +108,6 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, NativeWindow* 
     }
 }
 
-// The spelling dictionaries are read when the caret first lands in a field, which the
-// engine reports as a change of the editor state that makes pasting possible: it also
-// reports changes when the window merely gains the focus, or the user selects text of
-// the page, which are no reason to read them. A page that is only read never pays for
-// them. Enabling is for the whole context, so the first field is enough.
-void readDictionariesOnFirstEdit(WebKitWebView* webView) {
-    g_signal_connect(webkit_web_view_get_editor_state(webView), "changed",
-                     G_CALLBACK(+[](WebKitEditorState* state, WebKitWebView* view) {
-                         if (webkit_editor_state_is_paste_available(state) == FALSE) {
-                             return;
-                         }
-                         enableSpellChecking(webkit_web_view_get_context(view));
-                         g_signal_handlers_disconnect_by_data(state, view);
-                     }),
-                     webView);
-}
-
 }  // namespace
 
 NativeWindow* windowOfWebView(WebKitWebView* webView) {
@@ -169,7 +151,6 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
     redrawPageWhole(webView);
 
     g_signal_connect(webView, "load-changed", G_CALLBACK(onLoadChanged), &window);
-    readDictionariesOnFirstEdit(webView);
     return webView;
 }
 
