@@ -43,6 +43,9 @@ class DeveloperEvents {
     virtual void printRefused(std::string_view windowLabel) = 0;
     // What the shell made of one context menu of the window's page.
     virtual void contextMenu(std::string_view windowLabel, const ContextMenuReport& report) = 0;
+    // A text field of the window's page took the caret first of all, and the shell read the
+    // spelling dictionaries for the whole app.
+    virtual void dictionariesRead(std::string_view windowLabel) = 0;
     // Whether anyone listens: a context menu's report is only worth building for a listener.
     virtual bool listening() const { return true; }
 };
@@ -55,6 +58,7 @@ class NoDeveloperEvents final : public DeveloperEvents {
     void pageProcess(std::string_view, PageProcessStep, std::optional<StoppedReason>) override {}
     void printRefused(std::string_view) override {}
     void contextMenu(std::string_view, const ContextMenuReport&) override {}
+    void dictionariesRead(std::string_view) override {}
     bool listening() const override { return false; }
 };
 

@@ -52,4 +52,8 @@ void EventPrinter::contextMenu(std::string_view windowLabel, const ContextMenuRe
                {"removed", menuItems(report.removed)}});
 }
 
+void EventPrinter::dictionariesRead(std::string_view windowLabel) {
+    writeLine(stream_, "dictionaries-read", {{"window", windowLabel}});
+}
+
 }  // namespace halvardine::desktop

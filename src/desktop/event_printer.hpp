@@ -24,6 +24,7 @@ class EventPrinter final : public DeveloperEvents {
                      std::optional<StoppedReason> reason) override;
     void printRefused(std::string_view windowLabel) override;
     void contextMenu(std::string_view windowLabel, const ContextMenuReport& report) override;
+    void dictionariesRead(std::string_view windowLabel) override;
 
   private:
     std::FILE* stream_;

@@ -12,10 +12,6 @@ namespace halvardine::platform::gtk {
 namespace {
 
 constexpr const char* kHandlerName = "pageKey";
-// The key script's world, in every frame. It is not the world of the relay, which holds
-// the invoke key and runs in the top frame only: a frame of another site gets this world
-// and nothing of the relay's.
-constexpr const char* kKeyWorld = "halvardine-keys";
 
 }  // namespace
 
@@ -45,8 +41,8 @@ void PageKeys::watch(WebKitUserContentManager* manager) {
     const std::string signal = std::string("script-message-received::") + kHandlerName;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(onPageKey), this);
     webkit_user_content_manager_register_script_message_handler_in_world(manager, kHandlerName,
-                                                                         kKeyWorld);
-    addUserScript(manager, scripts::kPageKeysJs, kKeyWorld, ScriptFrames::AllFrames);
+                                                                         kFrameWorld);
+    addUserScript(manager, scripts::kPageKeysJs, kFrameWorld, ScriptFrames::AllFrames);
 }
 
 void PageKeys::detach() {

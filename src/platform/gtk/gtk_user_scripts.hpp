@@ -15,6 +15,11 @@ namespace halvardine::platform::gtk {
 
 enum class ScriptFrames { TopFrame, AllFrames };
 
+// The world of the shell's scripts that run in every frame, of whatever origin. It is not
+// the world of the relay, which holds the invoke key and runs in the top frame only: a
+// frame of another site gets this world and nothing of the relay's.
+inline constexpr const char* kFrameWorld = "halvardine-frames";
+
 // Adds a script that runs at document start, in the top frame only or in every frame: in
 // the page's own world, or in the named one, which the page's scripts cannot reach.
 void addUserScript(WebKitUserContentManager* manager, std::string_view source,

@@ -106,41 +106,6 @@ std::optional<std::string_view> variable(const char* name) {
     return value != nullptr ? std::optional<std::string_view>(value) : std::nullopt;
 }
 
-// Text fields are checked in the user's languages, as the locale names them. The engine
-// skips a language it has no dictionary for, so a language the machine lacks costs nothing.
-// A dictionary the machine has is read there and then, on the main thread, which takes
-// tens of milliseconds: see enableSpellCheckingSoon.
-void enableSpellChecking(WebKitWebContext* context) {
-    const std::vector<std::string> languages = desktop::spellCheckingLanguages({
-        .language = variable("LANGUAGE"),
-        .lcAll = variable("LC_ALL"),
-        .lcMessages = variable("LC_MESSAGES"),
-        .lang = variable("LANG"),
-    });
-    std::vector<const char*> names;
-    names.reserve(languages.size() + 1);
-    for (const std::string& language : languages) {
-        names.push_back(language.c_str());
-    }
-    names.push_back(nullptr);
-    webkit_web_context_set_spell_checking_enabled(context, TRUE);
-    webkit_web_context_set_spell_checking_languages(context, names.data());
-}
-
-// Turns spell checking on once the main loop has nothing else to do. The context is made
-// for the first window, whose page is asked for right after: the dictionaries are then
-// read while the engine starts the page's process, rather than before the page is asked
-// for. Nobody can type into the page before it has loaded.
-void enableSpellCheckingSoon(WebKitWebContext* context) {
-    g_idle_add_full(
-        G_PRIORITY_LOW,
-        +[](gpointer data) -> gboolean {
-            enableSpellChecking(WEBKIT_WEB_CONTEXT(data));
-            return G_SOURCE_REMOVE;
-        },
-        g_object_ref(context), g_object_unref);
-}
-
 // The engine never ends a page's process for its memory unless given a kill threshold:
 // at 1 the process ends once it uses the whole limit, after the engine has tried to
 // free memory at its lower thresholds.
@@ -179,9 +144,34 @@ GObjectPtr<WebKitWebContext> createWebContext(SchemeHandlers& schemes,
     // Any site can end up in the window, so web content runs sandboxed.
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     schemes.registerOn(context.get());
-    enableSpellCheckingSoon(context.get());
     g_signal_connect(context.get(), "download-started", G_CALLBACK(onDownloadStarted), nullptr);
     return context;
+}
+
+// Text fields are checked in the user's languages, as the locale names them. The engine
+// skips a language it has no dictionary for, so a language the machine lacks costs nothing.
+// A dictionary the machine has is read there and then, on the main thread, which takes
+// tens of milliseconds and keeps several MiB of the shell's heap (about 7 MiB for the
+// common English one): hence only once a page has a field to type into.
+bool enableSpellChecking(WebKitWebContext* context) {
+    if (webkit_web_context_get_spell_checking_enabled(context) != FALSE) {
+        return false;
+    }
+    const std::vector<std::string> languages = desktop::spellCheckingLanguages({
+        .language = variable("LANGUAGE"),
+        .lcAll = variable("LC_ALL"),
+        .lcMessages = variable("LC_MESSAGES"),
+        .lang = variable("LANG"),
+    });
+    std::vector<const char*> names;
+    names.reserve(languages.size() + 1);
+    for (const std::string& language : languages) {
+        names.push_back(language.c_str());
+    }
+    names.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context, names.data());
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
+    return true;
 }
 
 }  // namespace halvardine::platform::gtk

@@ -12,8 +12,7 @@ class SchemeHandlers;
 
 // The one web context every web view of the application shares: its website data
 // kept where the desktop expects it, web content sandboxed, and the shell's "ipc"
-// and page-asset schemes registered with the security properties they need, and its
-// text fields spell checked in the languages of the user's locale.
+// and page-asset schemes registered with the security properties they need.
 //
 // Website data lives under the application identifier in the XDG base directories:
 // cookies, local storage, IndexedDB, service workers and HSTS in the data directory
@@ -26,5 +25,9 @@ class SchemeHandlers;
 GObjectPtr<WebKitWebContext> createWebContext(SchemeHandlers& schemes,
                                               const std::string& applicationId,
                                               unsigned pageMemoryLimitMegabytes);
+
+// Turns on spell checking for every web view of the context, in the languages of the
+// user's locale, reading their dictionaries; false, doing nothing, once it is on.
+bool enableSpellChecking(WebKitWebContext* context);
 
 }  // namespace halvardine::platform::gtk

@@ -7,11 +7,13 @@
 #include "bridge/scripts/page_scripts.hpp"
 #include "desktop/backend_decisions.hpp"
 #include "desktop/main_thread.hpp"
+#include "gtk_scripts.hpp"
 #include "platform/gtk/gtk_offline_page_actions.hpp"
 #include "platform/gtk/gtk_page_keys.hpp"
 #include "platform/gtk/gtk_page_redraws.hpp"
 #include "platform/gtk/gtk_ref.hpp"
 #include "platform/gtk/gtk_user_scripts.hpp"
+#include "platform/gtk/gtk_web_context.hpp"
 #include "platform/gtk/gtk_window.hpp"
 
 namespace halvardine::platform::gtk {
@@ -108,6 +110,24 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, NativeWindow* 
     }
 }
 
+// The spelling dictionaries are read when the caret first lands in a text field of any
+// frame, as the shell's field script reports (first-field.js): a page that is only read
+// never pays for them. Enabling is for the whole context, so the first field is enough.
+void readDictionariesAtFirstField(NativeWindow& window, WebKitUserContentManager* manager) {
+    g_signal_connect(
+        manager, "script-message-received::firstField",
+        G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, NativeWindow* window) {
+            if (window->webView() != nullptr &&
+                enableSpellChecking(webkit_web_view_get_context(window->webView()))) {
+                window->reportDictionariesRead();
+            }
+        }),
+        &window);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, "firstField",
+                                                                         kFrameWorld);
+    addUserScript(manager, scripts::kFirstFieldJs, kFrameWorld, ScriptFrames::AllFrames);
+}
+
 }  // namespace
 
 NativeWindow* windowOfWebView(WebKitWebView* webView) {
@@ -129,6 +149,7 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
                                                                            kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessageRelay(setup.invokeKey), kShellWorld);
     window.pageKeys().watch(manager);
+    readDictionariesAtFirstField(window, manager);
     watchOfflinePageActions(window, manager, kShellWorld);
     addUserScript(manager, bridge::scripts::renderMessagePort());
     for (const std::string& script : setup.userScripts) {
@@ -141,6 +162,11 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
 
     WebKitSettings* webSettings = webkit_web_view_get_settings(webView);
     webkit_settings_set_enable_javascript(webSettings, !settings.javascriptDisabled);
+    if (settings.javascriptDisabled) {
+        // No script runs in such a window, the field script included, so nothing would
+        // ever tell the shell of a field.
+        enableSpellChecking(context);
+    }
     webkit_settings_set_javascript_can_open_windows_automatically(webSettings, FALSE);
     webkit_settings_set_enable_developer_extras(webSettings, settings.devtools.value_or(false));
     webkit_settings_set_enable_media_stream(webSettings, TRUE);

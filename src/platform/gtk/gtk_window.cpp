@@ -157,6 +157,12 @@ void NativeWindow::reportContextMenu(const desktop::ContextMenuReport& report) c
     backend_.developerEvents_->contextMenu(label_, report);
 }
 
+void NativeWindow::reportDictionariesRead() const {
+    if (backend_.developerEvents_ != nullptr) {
+        backend_.developerEvents_->dictionariesRead(label_);
+    }
+}
+
 gboolean NativeWindow::onDeleteEvent(GtkWidget*, GdkEvent*, NativeWindow* window) {
     // The window never closes by itself: the shell decides, and destroys it.
     window->sink().closeRequested(window->label_);

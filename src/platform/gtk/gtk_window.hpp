@@ -56,6 +56,9 @@ class NativeWindow {
     // menus, and telling it.
     bool reportsContextMenus() const;
     void reportContextMenu(const desktop::ContextMenuReport& report) const;
+    // Developer builds only: tells what listens that a text field of this window's page
+    // made the app read its spelling dictionaries.
+    void reportDictionariesRead() const;
 
     void evaluateScript(const std::string& script);
     // Tells the shell what the watchers saw of the window.
