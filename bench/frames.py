@@ -14,11 +14,13 @@ from session import (MIB, TIMEOUT, Launch, add_counts, interleaved, percentile, 
 # over the scheme first (the app's page cannot go back to it): the label, the
 # transport, the chains of calls kept going (each sends its next call once its last
 # is answered), the length of each payload's string, and the length of the command's
-# name past its group ("plugin:webview|"), which the refusal repeats. No load is the
-# reference. The longest names are the longest each transport answers in the app: it
-# sets no limit of its own on a name, but reads no message over 16 MiB (the message's
+# name past its group ("plugin:webview|"). No load is the reference. The longest names
+# are the longest each transport carries: no message over 16 MiB is read (the message's
 # other members take up to 150 bytes), and the engine fails a scheme request whose
-# address is over 64 MiB.
+# address is over 64 MiB. The bare web view's refusal repeats the name; the app refuses
+# a name over 1 KiB with a short error of its own, once it has seen its length. A
+# document of the app keeps at most 256 messages waiting for their answers, and refuses
+# more at once, so fewer chains load the message handler than the scheme.
 SCHEME_NAME_BYTES = 64 * MIB - 64
 MESSAGE_NAME_BYTES = 16 * MIB - 256
 FRAME_LOADS = (
@@ -27,7 +29,7 @@ FRAME_LOADS = (
     ("300 of 64 KiB, scheme", "scheme", 300, 64 * 1024, 0),
     ("1 MiB bodies, scheme", "scheme", 1, MIB, 0),
     ("64 MiB refusals, scheme", "scheme", 1, 100, SCHEME_NAME_BYTES),
-    ("300 in flight, message", "message", 300, 100, 0),
+    ("250 in flight, message", "message", 250, 100, 0),
     ("1 MiB bodies, message", "message", 1, MIB, 0),
     ("16 MiB refusals, message", "message", 1, 100, MESSAGE_NAME_BYTES),
 )
