@@ -71,22 +71,23 @@ class PageTargets(ContextMenuCase):
 class Spelling(ContextMenuCase):
     start_page = "context_menu/spelling.html"
 
-    def click(self, window, page_height, point):
+    def click_page(self, window, page_height, point):
+        """A primary click at a point of the page, in the page's pixels."""
         _, height = self.window_size(window)
-        self.display.xdotool("mousemove", "--window", window, str(point["x"]),
-                             str(height - page_height + point["y"]))
-        self.display.xdotool("click", "1")
+        self.click(window, point["x"], height - page_height + point["y"])
 
     def test_dictionaries_wait_for_a_text_field_and_a_misspelt_word_gets_suggestions(self):
         window = self.wait_for_window()
         page = self.server.wait_for_result("loaded")
         self.display.xdotool("windowfocus", "--sync", window)
         self.server.wait_for_result("focused")
-        # A control that takes the focus but no text is no reason to read them.
-        self.click(window, page["height"], page["box"])
+        # A control that takes the focus but no text is no reason to read them. The page
+        # reports the tick once a message of its own has been answered, which the shell
+        # handles after anything the page's frames posted before it.
+        self.click_page(window, page["height"], page["box"])
         self.assertTrue(self.server.wait_for_result("ticked")["focused"])
         self.assertEqual(self.app.events_among({"dictionaries-read"}), [])
-        self.click(window, page["height"], page["field"])
+        self.click_page(window, page["height"], page["field"])
         self.app.wait_for_event("dictionaries-read")
         self.display.xdotool("type", "recieve ")
         typed = self.server.wait_for_result("typed")

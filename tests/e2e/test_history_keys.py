@@ -3,7 +3,7 @@ go back and forward once the page has seen the key and let it go by, whatever do
 the window shows, the engine's own PDF viewer included; a key the page cancelled or made
 up moves nothing."""
 
-from harness import AppTestCase
+from harness import FOREIGN_HOST, AppTestCase
 
 # The links of history/first.html, top to bottom, each a quarter of the page.
 OTHER_SITE, OWN_PDF, CANCELS, MAKES_UP = range(4)
@@ -13,6 +13,7 @@ PDF = "/history/statement.pdf"
 class HistoryKeys(AppTestCase):
     start_page = "history/first.html"
     other_site = True
+    other_host = FOREIGN_HOST
 
     def follow(self, link):
         """Clicks one of the first page's links, once the page is shown."""

@@ -203,6 +203,7 @@ class ReservedKeysInFrames(AppTestCase):
 
     start_page = "hostile/frame_keys.html"
     other_site = True
+    other_host = FOREIGN_HOST
     launch = False
     FRAMES = {"srcdoc": "about:", "other site": "https:"}
 
@@ -347,10 +348,13 @@ class CookieBomb(HostileCase, AccessibleCase):
                                 timeout=60)
         self.assertEqual(self.server.turned_away[:1], ["/desktop"])
         self.print_hold(window, "the page about the website data shown")
+        # Each failed attempt shows nothing new: the retry is turned away as well, and the
+        # page and its button stay until the button is pressed.
+        wait_until(lambda: len(self.server.turned_away) >= 2, 30, "a retry turned away",
+                   self.server.condition)
         self.assertEqual(self.app.events_named("offline-page"),
                          [{"window": "main", "reason": "website-data-too-large"}])
 
-        # Each failed attempt shows nothing new: the button stays until it is pressed.
         def pressed():
             result = self.activate("push button", "Clear Website Data")
             return result if result and result["found"] else None
@@ -442,7 +446,7 @@ class PointerFromAFrameOfAnotherSite(FrameOfAnotherSite):
         # Another site's frame may have the full screen, never the pointer.
         self.click_half(window, "frame")
         self.assertEqual(self.other.wait_for_result("frame-pointer"), {
-            "lock": "refused", "fullscreen": "taken", "locked": False, "fullscreen": True})
+            "lock": "refused", "fullscreenRequest": "taken", "locked": False, "fullscreen": True})
         self.key(window, "Escape")
         self.assertEqual(self.other.wait_for_result("frame-pointer", count=2), {"released": True})
         self.server.wait_for_result("app-ready")
@@ -452,7 +456,7 @@ class PointerFromAFrameOfAnotherSite(FrameOfAnotherSite):
         # The app's own page may have both, and one Escape ends both.
         self.click_half(window, "app")
         self.assertEqual(self.server.wait_for_result("app-pointer"), {
-            "lock": "taken", "fullscreen": "taken", "locked": True, "fullscreen": True})
+            "lock": "taken", "fullscreenRequest": "taken", "locked": True, "fullscreen": True})
         self.key(window, "Escape")
         self.assertEqual(self.server.wait_for_result("app-pointer", count=2), {"released": True})
         self.open_menu_by_click(window)

@@ -13,7 +13,7 @@ window.takePointerOnClick = function (target, name) {
         });
         document.body.requestPointerLock();
         const fullscreen = document.body.requestFullscreen().then(() => 'taken', () => 'refused');
-        await report(name, { lock: await lock, fullscreen: await fullscreen, ...held() });
+        await report(name, { lock: await lock, fullscreenRequest: await fullscreen, ...held() });
         let reported = false;
         const released = () => {
             const now = held();
