@@ -3,7 +3,8 @@
 // view has underneath (a sandboxed web process, website data and cookies kept on disk
 // under the XDG directories, the "ipc" scheme registered as secure and CORS-enabled,
 // an "ipc" message handler), answers every call on either transport with the same
-// refusal the app sends, naming the command called, and loads the address named on
+// refusal the app sends, naming the command called (or, for a name over 1 KiB, the app's
+// short refusal that does not repeat it), and loads the address named on
 // its command line. It leaves the engine to draw the page in its own accelerated mode,
 // as the app does on every screen, so that memory and frames compare like with like.
 // A message is answered through the engine's reply to it, or, given
@@ -39,6 +40,9 @@ bool countMethods = false;
 // JSON text. The page's command names are letters and ":|" only, which JSON writes as
 // they are.
 std::string refusal(std::string_view command) {
+    if (command.size() > 1024) {
+        return "\"command key is longer than the limit of 1024 bytes\"";
+    }
     std::string text;
     text.reserve(command.size() + 32);
     text.append("\"Command ").append(command).append(" not allowed by ACL\"");

@@ -17,8 +17,8 @@ from session import (MIB, TIMEOUT, Launch, add_counts, interleaved, percentile, 
 # name past its group ("plugin:webview|"). No load is the reference. The longest names
 # are the longest each transport carries: no message over 16 MiB is read (the message's
 # other members take up to 150 bytes), and the engine fails a scheme request whose
-# address is over 64 MiB. The bare web view's refusal repeats the name; the app refuses
-# a name over 1 KiB with a short error of its own, once it has seen its length. A
+# address is over 64 MiB. Both programs refuse a name over 1 KiB with a short error that
+# does not repeat it, so these loads carry a long name in and a short answer out. A
 # document of the app keeps at most 256 messages waiting for their answers, and refuses
 # more at once, so fewer chains load the message handler than the scheme.
 SCHEME_NAME_BYTES = 64 * MIB - 64
