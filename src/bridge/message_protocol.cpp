@@ -18,6 +18,15 @@ using nlohmann::json;
 // happens only when the memory for it was not to be had.
 constexpr std::string_view kUnreadMessage = "the shell could not read the message: out of memory";
 
+// A header name as an error about it shows it: quoted when it is short, and otherwise by
+// its length alone, so that no long name of the page's is copied into the error.
+std::string shownHeaderName(std::string_view name) {
+    if (name.size() <= kShownHeaderNameBytes) {
+        return dumpLenient(json(name));
+    }
+    return "(a name of " + std::to_string(name.size()) + " bytes)";
+}
+
 bool isHeaderName(std::string_view name) {
     constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
     if (name.empty()) {
@@ -146,14 +155,14 @@ class MessageReader {
         // entries; here they fail the message rather than reach the gate.
         for (const auto& [name, member] : byName) {
             if (!isHeaderName(name)) {
-                fail("invalid header name " + dumpLenient(json(name)) + " in `options.headers`");
+                fail("invalid header name " + shownHeaderName(name) + " in `options.headers`");
                 return headers;
             }
             std::string value = member.kind == JsonKind::String
                                     ? jsonStringValue(member.text, LoneSurrogates::Replaced)
                                     : std::string();
             if (member.kind != JsonKind::String || !isHeaderValue(value)) {
-                fail("invalid value for header " + dumpLenient(json(name)) +
+                fail("invalid value for header " + shownHeaderName(name) +
                      " in `options.headers`: expected a string");
                 return headers;
             }

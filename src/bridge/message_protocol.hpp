@@ -79,6 +79,9 @@ struct DocumentMessageBudget {
 inline constexpr DocumentMessageBudget kDocumentMessageBudget{.messages = 256,
                                                               .length = kMaxMessageBytes};
 
+// The longest header name an error about it quotes; a longer one is given by its length.
+inline constexpr std::size_t kShownHeaderNameBytes = 64;
+
 // Splits what the relay posts, "<frame URL>\n<invoke key>\n<the page's text>", into
 // its parts. A serialised URL never holds a line break and the key is Z85 text, so
 // the first two line breaks end them; the page's text may hold any. Nothing when the

@@ -61,8 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(error->offset <= input.size(), "a fault lies within the text");
         const std::size_t nul = input.find('\0');
         require(!std::holds_alternative<nlohmann::json>(nlohmann) ||
-                    (error->offset == nul && error->fault == bridge::JsonFault::TextAfterValue),
-                "what nlohmann's parser takes, the check takes, up to a NUL byte after it");
+                    (error->offset == nul && error->fault == bridge::JsonFault::TextAfterValue) ||
+                    error->fault == bridge::JsonFault::TooDeep,
+                "what nlohmann's parser takes, the check takes, up to a NUL byte after it and "
+                "within its depth");
         const std::string description = bridge::describeJsonError(*error);
         require(description.starts_with("invalid JSON at byte " + std::to_string(error->offset) +
                                         ":") &&

@@ -114,7 +114,9 @@ std::variant<std::string, ExpectedCall> reference(const json& message) {
                std::to_string(bridge::kMaxCallHeaders) + " are read";
     }
     for (const auto& [name, value] : headers->items()) {
-        const std::string shown = json(name).dump();
+        const std::string shown = name.size() <= bridge::kShownHeaderNameBytes
+                                      ? json(name).dump()
+                                      : "(a name of " + std::to_string(name.size()) + " bytes)";
         if (!isToken(name)) {
             return "invalid header name " + shown + " in `options.headers`";
         }
