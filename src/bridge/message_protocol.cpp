@@ -277,7 +277,7 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
         return std::nullopt;
     }
     const std::string_view text = posted.substr(keyEnd + 1);
-    const bool overLimit = text.size() > kMaxMessageBytes;
+    const bool overLimit = text.size() > kMaxMessageUtf8Bytes;
     return ScriptMessage{
         .text = overLimit ? std::string() : std::string(text),
         .frameUrl = std::string(posted.substr(0, urlEnd)),
@@ -287,7 +287,7 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted) {
 }
 
 ScriptMessageOutcome readScriptMessage(const ScriptMessage& posted, url::LastParsedUrl& frames) {
-    if (posted.overLimit || posted.text.size() > kMaxMessageBytes) {
+    if (posted.overLimit || posted.text.size() > kMaxMessageUtf8Bytes) {
         return EvaluateScript{consoleErrorScript("message is larger than the limit of " +
                                                  std::to_string(kMaxMessageBytes) + " bytes")};
     }

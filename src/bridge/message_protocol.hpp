@@ -48,7 +48,8 @@ struct ScriptMessage {
     // The key the relay adds; the page's text carries none, and a key member in it is
     // ignored.
     std::string invokeKey;
-    // Set when the text was longer than kMaxMessageBytes and left uncopied; text is empty.
+    // Set when the text was longer than kMaxMessageUtf8Bytes and left uncopied; text is
+    // empty.
     bool overLimit = false;
 };
 
@@ -56,6 +57,14 @@ struct ScriptMessage {
 // body, since a message carries what a body does. Any page can post one, and the relay
 // refuses a longer text by its length, before it is posted.
 inline constexpr std::size_t kMaxMessageBytes = std::size_t{16} << 20;
+
+// The page and the relay measure a message, and a document's budget, by the length of
+// its text in UTF-16 code units, the only length a script has without a pass over the
+// text, and the limit is one of those units per byte of it. A code unit takes up to
+// three bytes of UTF-8, so a text within the limit holds up to three times as many
+// bytes: the shell reads that much, or a page writing in a script of three-byte
+// characters would have its call go unanswered.
+inline constexpr std::size_t kMaxMessageUtf8Bytes = 3 * kMaxMessageBytes;
 
 // The longest text the relay posts, in UTF-16 code units: the page's text at the limit,
 // after the document's address and the key, for which a mebibyte is far more than a
@@ -85,7 +94,7 @@ inline constexpr std::size_t kShownHeaderNameBytes = 64;
 // Splits what the relay posts, "<frame URL>\n<invoke key>\n<the page's text>", into
 // its parts. A serialised URL never holds a line break and the key is Z85 text, so
 // the first two line breaks end them; the page's text may hold any. Nothing when the
-// posted text lacks either line break. A text longer than kMaxMessageBytes is not
+// posted text lacks either line break. A text longer than kMaxMessageUtf8Bytes is not
 // copied: the message is marked overLimit instead.
 std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 
@@ -93,7 +102,7 @@ std::optional<ScriptMessage> readRelayedMessage(std::string_view posted);
 // message, or one refused before it is read, gives instead of a reply.
 std::string consoleErrorScript(std::string_view description);
 
-// Reads one message. Text longer than kMaxMessageBytes, and text that is not exactly
+// Reads one message. Text longer than kMaxMessageUtf8Bytes, and text that is not exactly
 // one fallback message (one JSON object with the expected members, at most
 // kMaxCallHeaders headers, nothing but white space after it) gives a console.error
 // call with the description; the longer text is not parsed at all. The frame URL must then be an

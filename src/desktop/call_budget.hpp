@@ -38,12 +38,13 @@ inline constexpr CallBudgetBounds kQueuedBodyBounds{
 // relay keeps each document within its own budget (bridge::kDocumentMessageBudget) and
 // refuses the page's message itself, where the call learns why at once; a web view holds
 // twice that, room for its document and the one before it, whose messages may still be
-// on their way, and all web views together twice as much again.
+// on their way, and all web views together twice as much again. The relay counts code
+// units and this budget bytes of UTF-8, up to three per unit, hence three times the bytes.
 inline constexpr CallBudgetBounds kWaitingMessageBounds{
     .perWebView = {.calls = 2 * bridge::kDocumentMessageBudget.messages,
-                   .bytes = 2 * bridge::kDocumentMessageBudget.length},
+                   .bytes = 2 * 3 * bridge::kDocumentMessageBudget.length},
     .inAll = {.calls = 4 * bridge::kDocumentMessageBudget.messages,
-              .bytes = 4 * bridge::kDocumentMessageBudget.length},
+              .bytes = 4 * 3 * bridge::kDocumentMessageBudget.length},
 };
 
 // Counts the calls of one kind that wait, and their bytes, per web view and in all, so

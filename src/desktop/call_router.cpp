@@ -37,12 +37,12 @@ void replyLater(Backend& backend, MessageReply reply, std::string text) {
 }
 
 // Whether reading a message takes long enough to hold the window: one larger than the
-// scheme transport's inline size, and within the limit, since one over it is refused
+// scheme transport's inline size, and within what is read, since a longer one is refused
 // unread.
 bool readsOffMainThread(const ScriptMessage& message) {
     const std::size_t size = message.text.size();
     return !message.overLimit && size > bridge::kInlineParseBytes &&
-           size <= bridge::kMaxMessageBytes;
+           size <= bridge::kMaxMessageUtf8Bytes;
 }
 
 // One waiting message's share of the budget, given back when it goes. The budget is

@@ -185,6 +185,7 @@ class JsonOfCalls(AppTestCase):
             for call in ("halfAnEmoji", "deepest"):
                 with self.subTest(transport=transport, call=call):
                     self.assertEqual(results[transport][call], not_found)
+        self.assertEqual(results["wideOnTheMessageHandler"], not_found)
         # The shell's limit lies beyond the deepest value the page can write, which it can
         # post by hand.
         print(f"\nJSON.stringify writes arrays nested {results['deepestStringify']} deep, "

@@ -90,7 +90,8 @@ TEST(ScriptMessage, TheRelaysTextSplitsAtItsFirstTwoLineBreaks) {
     }
     // A text over the limit is not copied: the message says so instead, and reads as one
     // over the limit.
-    const std::string posted = "https://a.test/\nKEY\n" + std::string(kMaxMessageBytes + 1, ' ');
+    const std::string posted =
+        "https://a.test/\nKEY\n" + std::string(kMaxMessageUtf8Bytes + 1, ' ');
     const auto over = readRelayedMessage(posted);
     ASSERT_TRUE(over);
     EXPECT_TRUE(over->overLimit);
@@ -181,8 +182,8 @@ TEST(ScriptMessage, UnreadableMessagesGoToThePageConsole) {
         {"one header too many", with("options", {{"headers", manyHeaders(kMaxCallHeaders + 1)}}),
          "too many headers in `options.headers`: at most 128"},
         {"text over the limit",
-         R"({"cmd":"c","callback":1,"error":2,"payload":")" + std::string(kMaxMessageBytes, 'x') +
-             "\"}",
+         R"({"cmd":"c","callback":1,"error":2,"payload":")" +
+             std::string(kMaxMessageUtf8Bytes, 'x') + "\"}",
          "message is larger than the limit of 16777216 bytes"},
     };
     for (const Case& c : cases) {

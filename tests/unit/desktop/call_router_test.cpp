@@ -282,6 +282,16 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
     const std::string longCommand = R"({"cmd":")" +
                                     std::string(bridge::kMaxCommandKeyBytes + 1, 'x') +
                                     R"(","callback":11,"error":22})";
+    // Within the page's limit of code units, but longer than it in bytes of UTF-8: a
+    // character of three bytes is one code unit.
+    std::string threeByteCharacters;
+    threeByteCharacters.reserve(3 * (bridge::kMaxMessageBytes / 2));
+    for (std::size_t i = 0; i < bridge::kMaxMessageBytes / 2; ++i) {
+        threeByteCharacters += "\xE4\xB8\xAD";  // U+4E2D
+    }
+    const std::string wide =
+        R"({"cmd":"plugin:window|start_dragging","callback":21,"error":22,"payload":")" +
+        threeByteCharacters + R"("})";
     const MessageCase cases[] = {
         {.name = "a call", .text = call, .reply = "22 " + std::string(kRefusal)},
         {.name = "a call whose document was reloaded before its reply",
@@ -290,6 +300,10 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
          .reply = "22 " + std::string(kRefusal)},
         {.name = "a large call, read off the main thread",
          .text = large,
+         .reply = "22 " + std::string(kRefusal),
+         .readOffMainThread = true},
+        {.name = "a call longer in UTF-8 than the limit but within it in code units",
+         .text = wide,
          .reply = "22 " + std::string(kRefusal),
          .readOffMainThread = true},
         {.name = "a large call whose document was reloaded while it was read",
@@ -319,7 +333,7 @@ TEST_F(CallRouting, MessagesAreRepliedToTheCallbackTheyNameOrShowWhyTheyCannotBe
         {.name = "a web view that is gone", .text = call, .webViewAlive = false},
         {.name = "text that is not JSON", .text = "{", .consoleError = "console.error("},
         {.name = "a message over the limit, not read at all",
-         .text = std::string(bridge::kMaxMessageBytes + 1, ' '),
+         .text = std::string(bridge::kMaxMessageUtf8Bytes + 1, ' '),
          .consoleError = "console.error("},
         {.name = "a message too long to copy", .overLimit = true, .consoleError = "console.error("},
     };
