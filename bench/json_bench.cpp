@@ -1,7 +1,7 @@
-// Reading a page call's JSON: a scheme body as the worker pool reads it, and a fallback
-// message as the main thread reads it, each 1 MiB of ledger-like rows or of deeply
-// nested values. Beside the time, each reports the most heap one read held at once, as
-// a multiple of its input (heap_per_byte).
+// Reading a page call's JSON: a scheme body and a fallback message as the worker pool
+// reads them (both are over the size read on the main thread), each 1 MiB of ledger-like
+// rows or of deeply nested values. Beside the time, each reports the most heap one read
+// held at once, as a multiple of its input (heap_per_byte).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -77,7 +77,8 @@ struct ResponseFacts {
 // Responses are shown where they are, also those of a type the web view cannot show where
 // it shows nothing for those; only a response that would become a download is cancelled.
 // A response for the main frame's document is put to the shell first
-// (EventSink::documentResponse), which may cancel a server error of the frontend.
+// (EventSink::documentResponse), which may cancel a server error of the frontend, or its
+// refusal of a request whose headers are too large.
 PolicyDecision decideResponse(const ResponseFacts& response);
 
 // A download that started without a decision first (GTK: a link with a download attribute

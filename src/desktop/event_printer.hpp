@@ -12,6 +12,7 @@ namespace halvardine::desktop {
 //   {"event": "page-process", "payload": {"window": label, "what": step, "reason": name}},
 //   {"event": "print-refused", "payload": {"window": label}},
 //   {"event": "context-menu", "payload": {"window": label, "kept": [...], "removed": [...]}},
+//   {"event": "dictionaries-read", "payload": {"window": label}},
 // each context-menu entry {"action": name, "label": text}. Developer builds print to
 // standard output, where the end-to-end tests read the window.
 class EventPrinter final : public DeveloperEvents {

@@ -107,12 +107,19 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, NativeWindow* 
         window->sink().pageLoad(window->label(), desktop::PageLoadEvent::Started, uri ? uri : "");
     } else if (event == WEBKIT_LOAD_FINISHED) {
         window->sink().pageLoad(window->label(), desktop::PageLoadEvent::Finished, uri ? uri : "");
+        // No script runs in a window without JavaScript, the field script included, so
+        // nothing would ever tell of a field: its page's first load reads the dictionaries.
+        if (webkit_settings_get_enable_javascript(webkit_web_view_get_settings(webView)) == FALSE &&
+            enableSpellChecking(webkit_web_view_get_context(webView))) {
+            window->reportDictionariesRead();
+        }
     }
 }
 
 // The spelling dictionaries are read when the caret first lands in a text field of any
-// frame, as the shell's field script reports (first-field.js): a page that is only read
-// never pays for them. Enabling is for the whole context, so the first field is enough.
+// frame, as the shell's field script reports (first-field.js): a page that is only read,
+// and focuses no field itself, never pays for them. Enabling is for the whole context, so
+// the first field is enough.
 void readDictionariesAtFirstField(NativeWindow& window, WebKitUserContentManager* manager) {
     g_signal_connect(
         manager, "script-message-received::firstField",
@@ -162,11 +169,6 @@ WebKitWebView* createWebView(NativeWindow& window, const desktop::WindowSetup& s
 
     WebKitSettings* webSettings = webkit_web_view_get_settings(webView);
     webkit_settings_set_enable_javascript(webSettings, !settings.javascriptDisabled);
-    if (settings.javascriptDisabled) {
-        // No script runs in such a window, the field script included, so nothing would
-        // ever tell the shell of a field.
-        enableSpellChecking(context);
-    }
     webkit_settings_set_javascript_can_open_windows_automatically(webSettings, FALSE);
     webkit_settings_set_enable_developer_extras(webSettings, settings.devtools.value_or(false));
     webkit_settings_set_enable_media_stream(webSettings, TRUE);

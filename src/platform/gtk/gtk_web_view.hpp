@@ -8,8 +8,9 @@ namespace halvardine::platform::gtk {
 
 class NativeWindow;
 
-// The script world in which the shell's message handlers are registered. Only the shell's
-// own scripts run there, in the top frame, out of the page's reach.
+// The script world of the relay and the offline page's buttons, with their message
+// handlers. Only the shell's own scripts run there, in the top frame, out of the page's
+// reach; those of every frame have a world of their own (kFrameWorld).
 inline constexpr const char* kShellWorld = "halvardine-shell";
 
 // Creates the web view of a window in the shared web context, which holds the schemes,

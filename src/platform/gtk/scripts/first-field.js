@@ -1,7 +1,8 @@
 // Runs in the shell's frame world, in every frame, and tells the shell once, the first time
 // the caret lands in a field the user can type text into: the spelling dictionaries are
-// read only then, so that a page that is only read never pays for them. Focus events are
-// composed, so a field inside a page's open shadow tree is found through the event's path.
+// read only then, so that a page that is only read, and focuses no field of its own, never
+// pays for them. Focus events are composed, so a field inside a page's open shadow tree is
+// found through the event's path.
 // Only the first such field of a document posts, and the shell acts on the first post of
 // all, so neither a page nor its frames can make the shell do more.
 (function () {
