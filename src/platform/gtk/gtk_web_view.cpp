@@ -106,13 +106,13 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, NativeWindow* 
     if (event == WEBKIT_LOAD_COMMITTED) {
         window->sink().pageLoad(window->label(), desktop::PageLoadEvent::Started, uri ? uri : "");
     } else if (event == WEBKIT_LOAD_FINISHED) {
-        window->sink().pageLoad(window->label(), desktop::PageLoadEvent::Finished, uri ? uri : "");
         // No script runs in a window without JavaScript, the field script included, so
         // nothing would ever tell of a field: its page's first load reads the dictionaries.
         if (webkit_settings_get_enable_javascript(webkit_web_view_get_settings(webView)) == FALSE &&
             enableSpellChecking(webkit_web_view_get_context(webView))) {
             window->reportDictionariesRead();
         }
+        window->sink().pageLoad(window->label(), desktop::PageLoadEvent::Finished, uri ? uri : "");
     }
 }
 
