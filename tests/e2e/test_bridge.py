@@ -167,12 +167,12 @@ class UnsendablePayloads(AppTestCase):
 class WireForms(AppTestCase):
     start_page = "bridge/wire_forms.html"
 
-    def test_payloads_are_written_as_the_replacer_writes_them_and_getters_run_once(self):
+    def test_payloads_are_written_in_their_wire_forms_and_getters_run_once(self):
         results = self.server.wait_for_result("wire-forms", timeout=60)
+        self.assertEqual(results.pop("getterReads"), 1)
         for name, result in results.items():
             with self.subTest(payload=name):
                 self.assertTrue(result["same"], result)
-        self.assertEqual(results["getter"]["readsOfCall"], 1)
 
 
 class JsonOfCalls(AppTestCase):
