@@ -203,6 +203,12 @@ void CallRouter::scriptMessage(std::string_view webViewLabel, ScriptMessage mess
     if (caller == nullptr) {
         return;  // the web view is gone, and a call of it could not reach the gate anyway
     }
+    // A message without the key is dropped before anything is spent on it, as a scheme
+    // call is: the gate would drop it unanswered after all that work, and a console error
+    // about its text would tell a page without the key what the shell made of it.
+    if (!gate_.admitsKey(message.invokeKey, webViewLabel)) {
+        return;
+    }
     // Counted before anything else is spent on it. The relay keeps each document within
     // a smaller budget and tells the call why; only messages of documents gone, or of
     // several web views, come this far, and no callback of theirs is known before the
@@ -240,8 +246,7 @@ void CallRouter::readMessages(std::string_view webViewLabel) {
         caller->messages.pop_front();
         if (!readsOffMainThread(next.message)) {
             auto outcome = bridge::readScriptMessage(next.message, caller->messageFrames);
-            finishMessage(webViewLabel, std::move(outcome), next.message.invokeKey,
-                          std::move(next.reply));
+            finishMessage(webViewLabel, std::move(outcome), std::move(next.reply));
             continue;
         }
         // Reading a large message takes long enough to hold the window: it is read on the
@@ -253,16 +258,15 @@ void CallRouter::readMessages(std::string_view webViewLabel) {
             auto outcome = std::make_shared<bridge::ScriptMessageOutcome>(
                 bridge::readScriptMessage(next.message, frames));
             // The reply holds the engine's, which is let go of on the main thread: it moves
-            // there whole, with the key, and the text goes here.
+            // there whole, and the text goes here.
             backend_.post([this, label = std::move(label), opening, outcome,
-                           invokeKey = std::move(next.message.invokeKey),
                            reply = std::move(next.reply)]() mutable {
                 Caller* caller = callerOf(label);
                 if (caller == nullptr || caller->opening != opening) {
                     return;
                 }
                 caller->readingOffMainThread = false;
-                finishMessage(label, std::move(*outcome), invokeKey, std::move(reply));
+                finishMessage(label, std::move(*outcome), std::move(reply));
                 readMessages(label);
             });
         });
@@ -271,18 +275,15 @@ void CallRouter::readMessages(std::string_view webViewLabel) {
 }
 
 void CallRouter::finishMessage(std::string_view webViewLabel, bridge::ScriptMessageOutcome outcome,
-                               std::string_view invokeKey, MessageReply reply) {
+                               MessageReply reply) {
     if (auto* script = std::get_if<bridge::EvaluateScript>(&outcome)) {
         backend_.evaluateScript(webViewLabel, std::move(script->script));
         return;
     }
     if (auto* refused = std::get_if<bridge::RefusedCall>(&outcome)) {
-        // Refused as the gate would refuse it: a page without the key learns nothing.
-        if (gate_.admitsKey(invokeKey, webViewLabel)) {
-            replyLater(backend_, std::move(reply),
-                       bridge::answerReply(bridge::errorMessage(std::move(refused->error)), 0,
-                                           refused->errorCallback));
-        }
+        replyLater(backend_, std::move(reply),
+                   bridge::answerReply(bridge::errorMessage(std::move(refused->error)), 0,
+                                       refused->errorCallback));
         return;
     }
     auto* call = std::get_if<bridge::CallRecord>(&outcome);

@@ -108,7 +108,7 @@ class CallRouter {
     void readMessages(std::string_view webViewLabel);
     // Does what the reading of a message came to.
     void finishMessage(std::string_view webViewLabel, bridge::ScriptMessageOutcome outcome,
-                       std::string_view invokeKey, MessageReply reply);
+                       MessageReply reply);
 
     Backend& backend_;
     url::Url frontendLocation_;
