@@ -64,7 +64,8 @@ inline constexpr std::size_t kMaxMessageBytes = std::size_t{16} << 20;
 // three bytes of UTF-8, so a text within the limit holds up to three times as many
 // bytes: the shell reads that much, or a page writing in a script of three-byte
 // characters would have its call go unanswered.
-inline constexpr std::size_t kMaxMessageUtf8Bytes = 3 * kMaxMessageBytes;
+inline constexpr std::size_t kMostUtf8BytesPerCodeUnit = 3;
+inline constexpr std::size_t kMaxMessageUtf8Bytes = kMostUtf8BytesPerCodeUnit * kMaxMessageBytes;
 
 // The longest text the relay posts, in UTF-16 code units: the page's text at the limit,
 // after the document's address and the key, for which a mebibyte is far more than a

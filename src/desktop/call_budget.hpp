@@ -42,9 +42,11 @@ inline constexpr CallBudgetBounds kQueuedBodyBounds{
 // units and this budget bytes of UTF-8, up to three per unit, hence three times the bytes.
 inline constexpr CallBudgetBounds kWaitingMessageBounds{
     .perWebView = {.calls = 2 * bridge::kDocumentMessageBudget.messages,
-                   .bytes = 2 * 3 * bridge::kDocumentMessageBudget.length},
+                   .bytes = 2 * bridge::kMostUtf8BytesPerCodeUnit *
+                            bridge::kDocumentMessageBudget.length},
     .inAll = {.calls = 4 * bridge::kDocumentMessageBudget.messages,
-              .bytes = 4 * 3 * bridge::kDocumentMessageBudget.length},
+              .bytes =
+                  4 * bridge::kMostUtf8BytesPerCodeUnit * bridge::kDocumentMessageBudget.length},
 };
 
 // Counts the calls of one kind that wait, and their bytes, per web view and in all, so
